@@ -2,7 +2,8 @@
 # Installs what the build and the tests need on Debian 12, when it is missing:
 # mingw-w64 (i686 and x86_64), Wine, Xvfb, clang, CMake, GoogleTest, Google
 # Benchmark, libpng, gdk-pixbuf, Qt, a Japanese font and locale, clang's
-# WebAssembly target with its C++ library, and Chromium for the browser tests.
+# WebAssembly target with its C++ library, Chromium, Firefox ESR and WebKit for
+# the browser tests, and Debian's Python with pybind11 and Pillow.
 #   tools/setup.sh [all|main|emulation-tools]
 # all (the default): everything; main: what the main job builds and shows
 # (no Qt, gdk-pixbuf, sanitizers or browser); emulation-tools: only what
@@ -33,8 +34,13 @@ if [ "$selection" = all ]; then
              libgdk-pixbuf-2.0-dev libgdk-pixbuf2.0-bin shared-mime-info qtbase5-dev qt6-base-dev
              # a Qt image viewer and a screenshot tool for the desktop test
              qimgv x11-apps
-             # the browser viewer's tests (driven from npm's playwright-core, which downloads no browser)
-             chromium)
+             # the browser viewer's tests in the three engines (driven from npm's playwright-core,
+             # puppeteer-core and selenium-webdriver, which download no browser): Chromium, Firefox ESR,
+             # and WebKit (WebKitWebDriver starting MiniBrowser, under Xvfb)
+             chromium firefox-esr webkit2gtk-driver
+             # the Python package: the extension over Debian's Python, pybind11 and Pillow, its wheel and tests
+             python3-dev pybind11-dev python3-pil python3-pytest python3-numpy python3-setuptools
+             python3-wheel python3-pip python3-venv)
 fi
 # The emulation's sysroot comes from debootstrap; its preload library is built -m32.
 fc_host_wine32 || packages+=(debootstrap gcc-multilib)

@@ -11,7 +11,7 @@ out=${1:-$root/build/web}
 mkdir -p "$out"
 out=$(cd "$out" && pwd)
 
-if [ ! -d "$web/node_modules/fflate" ] || [ ! -d "$web/node_modules/playwright-core" ]; then
+if ! (cd "$web" && for m in fflate playwright-core puppeteer-core selenium-webdriver axe-core; do [ -d node_modules/$m ] || exit 1; done); then
   (cd "$web" && npm ci --no-audit --no-fund)
 fi
 "$web/core/build-wasm.sh" "$out/wasm"
