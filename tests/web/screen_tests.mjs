@@ -137,3 +137,31 @@ async function nothingToSave({ page, url, hostile }) {
 }
 
 SCREEN_TESTS.push(['a ZIP with no picture in it is not saved', nothingToSave]);
+
+// Fingers on the picture (Chromium's touch input, through its DevTools
+// protocol): a swipe steps an IPQ's frames, a pinch zooms in.
+async function touchGestures({ page, url, fx }) {
+  await ready(page, url);
+  await openFiles(page, join(fx.pics, 'anim.ipq'));
+  await shown(page, 'anim.ipq');
+  const cdp = await page.context().newCDPSession(page);
+  const box = await page.evaluate(() => {
+    const r = document.getElementById('stage').getBoundingClientRect();
+    return { x: r.left + r.width / 2, y: r.top + r.height / 2 };
+  });
+  const touch = (type, points) => cdp.send('Input.dispatchTouchEvent', { type, touchPoints: points.map(([x, y], id) => ({ x, y, id })) });
+  const gesture = async (from, to) => {
+    await touch('touchStart', from);
+    for (let step = 1; step <= 5; step++) {
+      await touch('touchMove', from.map(([x, y], i) => [x + ((to[i][0] - x) * step) / 5, y + ((to[i][1] - y) * step) / 5]));
+    }
+    await touch('touchEnd', []);
+  };
+  await gesture([[box.x + 80, box.y]], [[box.x - 80, box.y]]);
+  await shown(page, 'anim.ipq', 0);
+  await gesture([[box.x - 10, box.y], [box.x + 10, box.y]], [[box.x - 60, box.y], [box.x + 60, box.y]]);
+  const zoom = await page.evaluate(() => parseInt(document.getElementById('zoom-level').textContent, 10));
+  check(zoom > 200, `a pinch six times wider zoomed to ${zoom}%`);
+}
+
+SCREEN_TESTS.push(['touch: swipe steps frames, pinch zooms', touchGestures, { ...SCREENS.phone, engines: ['chromium'] }]);
