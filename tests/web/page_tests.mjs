@@ -145,6 +145,7 @@ async function hostileFiles({ page, url, hostile }) {
     }
     check(text.startsWith(`${name}: `) && text.length > name.length + 4 && !text.includes('\n'), `${name}: message "${text}"`);
     // A picture that fails leaves no empty view and nothing to save.
+    await idle(page);
     const left = await page.evaluate(() => [document.getElementById('viewer').hidden, document.getElementById('save-png').disabled]);
     check(left[0] && left[1], `${name}: after the failure the picture view is ${left[0] ? 'closed' : 'open'} and Save PNG ${left[1] ? 'off' : 'on'}`);
     checked++;
@@ -161,7 +162,8 @@ async function largeHostileFolder({ page, url, hostile }) {
   await ready(page, url);
   await page.setInputFiles('#folder-input', hostile);
   await page.waitForSelector('#list tbody tr', { timeout: 30000 });
-  const count = await page.locator('#list tbody tr').count();
+  // Only the rows in view are made: the list tells how many it holds.
+  const count = Number(await page.getAttribute('#list', 'aria-rowcount')) - 1;
   check(count > 1500, `the hostile folder lists ${count} files`);
   await idle(page);
   await page.keyboard.press('End');

@@ -11,7 +11,8 @@ import { createViewer } from './viewer.js';
 import { readHash } from './address.js';
 import { $, state, current, PICTURES } from './state.js';
 import { report } from './report.js';
-import { select } from './listview.js';
+import { changeView, select, sortBy } from './listview.js';
+import { KIND_GROUPS } from './listfilter.js';
 import { activate, open, shown, up } from './navigate.js';
 import { savePng, saveRaw, saveZip } from './saving.js';
 import { handleKey, onKey } from './keys.js';
@@ -32,6 +33,8 @@ function translate() {
     }
   }
   for (const node of document.querySelectorAll('[data-t-label]')) node.setAttribute('aria-label', t[node.dataset.tLabel]);
+  for (const node of document.querySelectorAll('[data-t-placeholder]')) node.placeholder = t[node.dataset.tPlaceholder];
+  $('kind-filter').replaceChildren(...['', ...KIND_GROUPS].map((group) => new Option(t.groups[group], group)));
 }
 
 function wireList() {
@@ -40,7 +43,7 @@ function wireList() {
     if (!row) return;
     const index = Number(row.dataset.index);
     // A tap opens; in the picture view a click shows the picture clicked; else a click only selects.
-    if (tapped() || (state.mode === 'picture' && PICTURES.includes(current().items[index]?.kind))) activate(index);
+    if (tapped() || (state.mode === 'picture' && PICTURES.includes(current().shown[index]?.kind))) activate(index);
     else select(index, false);
   };
   $('list').ondblclick = (event) => {
@@ -51,6 +54,10 @@ function wireList() {
     const cell = event.target.closest('.cell');
     if (cell) activate(Number(cell.dataset.index));
   };
+  // The filter narrows as the user types; a column's head sorts by it.
+  $('filter').oninput = () => changeView({ text: $('filter').value });
+  $('kind-filter').onchange = () => changeView({ group: $('kind-filter').value });
+  for (const th of $('list').tHead.rows[0].cells) th.querySelector('button').onclick = () => sortBy(th.dataset.sort);
 }
 
 function wireDrop() {

@@ -87,7 +87,7 @@ export function up() {
   if (state.stack.length < 2) return;
   const left = state.stack.pop();
   const parent = current();
-  state.selected = Math.max(0, parent.items.findIndex((i) => i.name === left.title));
+  state.selected = Math.max(0, parent.shown.findIndex((i) => i.name === left.title));
   renderList();
   showGrid();
 }
@@ -100,7 +100,7 @@ export async function activate(index) {
 
 // The next or previous picture of the list, skipping what is no picture.
 export function stepPicture(step) {
-  const items = current().items;
+  const items = current().shown;
   for (let i = state.selected + step; i >= 0 && i < items.length; i += step) {
     if (PICTURES.includes(items[i].kind)) {
       select(i);
@@ -141,11 +141,11 @@ export async function open({ files, folder }) {
 // Walks down the address: the list's item named by each part in turn.
 async function restore(target) {
   for (let depth = 0; depth < target.path.length; depth++) {
-    const index = current().items.findIndex((i) => i.name === target.path[depth]);
+    const index = current().shown.findIndex((i) => i.name === target.path[depth]);
     if (index < 0) return false;
     select(index);
     const last = depth === target.path.length - 1;
-    if (!(await enter(current().items[index], last ? target : null))) return false;
+    if (!(await enter(current().shown[index], last ? target : null))) return false;
   }
   return true;
 }
