@@ -165,10 +165,13 @@ async function largeHostileFolder({ page, url, hostile }) {
   // Only the rows in view are made: the list tells how many it holds.
   const count = Number(await page.getAttribute('#list', 'aria-rowcount')) - 1;
   check(count > 1500, `the hostile folder lists ${count} files`);
-  await idle(page);
-  await page.keyboard.press('End');
-  await idle(page);
-  const broken = await page.locator('.cell.broken').count();
+  // Broken pictures are marked in the cells in view, at the top and at the end.
+  let broken = 0;
+  for (const key of ['Home', 'End']) {
+    await page.keyboard.press(key);
+    await idle(page);
+    broken += await page.locator('.cell.broken').count();
+  }
   check(broken > 0, 'no thumbnail of the hostile folder was reported broken');
 }
 
