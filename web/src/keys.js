@@ -13,10 +13,12 @@ export function onKey(event) {
 export function handleKey(key) {
   if (key === 'Escape') {
     if (state.exporting) state.exporting.cancel();
-    else if (state.mode === 'picture') up();
+    else if (state.mode !== 'grid') up();
     else return false;
   } else if (key === 'Backspace') {
     up();
+  } else if (state.mode === 'preview') {
+    return false; // the preview scrolls as a page does
   } else if (state.mode === 'picture') {
     if (!state.viewer.onKey(key)) {
       if (key === 'ArrowDown' || key === 'PageDown') stepPicture(1);

@@ -9,7 +9,7 @@ import { useCore, droppedFiles, pickedFiles } from './sources.js';
 import { t, lang } from './i18n.js';
 import { createViewer } from './viewer.js';
 import { readHash } from './address.js';
-import { $, state, current, PICTURES } from './state.js';
+import { $, state } from './state.js';
 import { report } from './report.js';
 import { changeView, select, sortBy } from './listview.js';
 import { KIND_GROUPS } from './listfilter.js';
@@ -42,8 +42,8 @@ function wireList() {
     const row = event.target.closest('tr[data-index]');
     if (!row) return;
     const index = Number(row.dataset.index);
-    // A tap opens; in the picture view a click shows the picture clicked; else a click only selects.
-    if (tapped() || (state.mode === 'picture' && PICTURES.includes(current().shown[index]?.kind))) activate(index);
+    // A tap opens; beside a picture or a preview a click shows what was clicked; else it only selects.
+    if (tapped() || state.mode !== 'grid') activate(index);
     else select(index, false);
   };
   $('list').ondblclick = (event) => {

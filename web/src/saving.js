@@ -7,7 +7,7 @@ import { frameFileName } from './names.js';
 import { exportZip } from './zipexport.js';
 import { t } from './i18n.js';
 
-function download(blob, name) {
+export function download(blob, name) {
   const a = document.createElement('a');
   a.href = URL.createObjectURL(blob);
   a.download = name;

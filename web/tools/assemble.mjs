@@ -101,6 +101,7 @@ const csp = [
   'worker-src blob:',
   `style-src ${sha(css)}`,
   'img-src blob: data:',
+  'media-src blob:',
   "connect-src 'none'",
   "base-uri 'none'",
   "form-action 'none'",
