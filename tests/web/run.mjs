@@ -12,6 +12,7 @@ import { launch } from './browser.mjs';
 import { makeFixtures, makeManyArchive, ROOT } from './fixtures.mjs';
 import { LOGS, WORK, check, openFiles, ready, shown, idle } from './helpers.mjs';
 import { TESTS } from './page_tests.mjs';
+import { PWA_TESTS } from './pwa_tests.mjs';
 
 const BUILD = join(ROOT, 'build/web');
 const SINGLE = join(BUILD, 'fc-viewer.html');
@@ -68,7 +69,7 @@ async function main() {
   const many = await makeManyArchive(join(WORK, 'fixtures'), 200);
   const url = pathToFileURL(SINGLE).href;
   const context = { url, fx, many, hostile: HOSTILE };
-  const all = [...TESTS, ['site folder from a static server', siteFolder, { own: true }]];
+  const all = [...TESTS, ['site folder from a static server', siteFolder, { own: true }], ...PWA_TESTS];
   let passed = 0;
   let failed = 0;
   const started = Date.now();
