@@ -17,6 +17,7 @@ import { activate, open, shown, up } from './navigate.js';
 import { savePng, saveRaw, saveZip } from './saving.js';
 import { handleKey, onKey } from './keys.js';
 import { tapped, wireLayout } from './layout.js';
+import { startInstalledApp } from './launch.js';
 
 function translate() {
   document.documentElement.lang = lang;
@@ -117,6 +118,8 @@ async function start() {
   // For the tests and the benchmark: how many decoding jobs wait or run.
   globalThis.fcViewer = { pending: () => state.pool.pending(), ready: true };
   document.body.dataset.ready = 'true';
+  // Installed from a web host: offline use, and files opened from the system's file manager.
+  startInstalledApp(open, report).catch((error) => report(error.message, true));
 }
 
 start().catch((error) => report(String(error.message || error), true));
