@@ -46,7 +46,7 @@ async function archiveView({ page, url, fx }) {
   const pictures = listed.filter((m) => /\.(ipf|ipq|mcg)$/i.test(m.name) && m.name !== 'fake.ipf').length;
   await page.waitForFunction((n) => document.querySelectorAll('.cell[data-thumb=done]').length === n, pictures, { timeout: 15000 });
   const kinds = await page.$$eval('#list tbody tr', (rows) => rows.map((r) => r.cells[2].textContent));
-  check(kinds[names.indexOf('anim.ipq')] === 'IPQ multi-picture' && kinds[names.indexOf('fake.ipf')] === '—', `kinds ${kinds}`);
+  check(kinds[names.indexOf('anim.ipq')] === 'IPQ multi-picture' && kinds[names.indexOf('fake.ipf')] === 'Text', `kinds ${kinds}`);
   await page.screenshot({ path: join(LOGS, 'archive.png') });
 
   // Raw bytes of a member: the file packed under that name.
