@@ -1,8 +1,13 @@
 // Members that are no F&C files, previewed by what they hold, and the list's
 // filter and sort, on an archive of every kind.
+import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
+import { createRequire } from 'node:module';
 import { KIND_MEMBERS } from './fixtures.mjs';
-import { check, idle, listNames, openFiles, ready } from './helpers.mjs';
+import { check, download, equalBytes, idle, listNames, openFiles, ready } from './helpers.mjs';
+
+const require = createRequire(new URL('../../web/package.json', import.meta.url));
+const { unzipSync } = require('fflate');
 
 const KINDS = {
   'SCENE.TXT': 'Text', 'UTF8.TXT': 'Text', 'UTF16.TXT': 'Text', 'BAD.TXT': 'Text', 'VOICE.WAV': 'WAV sound',
@@ -108,7 +113,23 @@ async function filterAndSort({ page, url, fx }) {
   check(sizes['BLOB.DAT'] === 5000, 'the fixture changed');
 }
 
+// Every member as it is, and the pictures as PNG beside them; then only what the filter shows.
+async function everyMemberZip({ page, url, fx }) {
+  await ready(page, url);
+  await openFiles(page, fx.kinds);
+  await page.waitForSelector('#list tbody tr');
+  await idle(page);
+  const members = { ...KIND_MEMBERS, 'PIC.PNG': readFileSync(join(fx.png, 'd24.png')), 'P8.IPF': readFileSync(join(fx.pics, 'p8.ipf')) };
+  const whole = unzipSync((await download(page, () => page.click('#save-members'))).bytes);
+  check(JSON.stringify(Object.keys(whole).sort()) === JSON.stringify([...Object.keys(members), 'P8.IPF.png'].sort()), `entries ${Object.keys(whole)}`);
+  for (const [name, bytes] of Object.entries(members)) equalBytes(whole[name], new Uint8Array(bytes), `${name} in the ZIP`);
+  await page.selectOption('#kind-filter', 'sound');
+  const sounds = unzipSync((await download(page, () => page.click('#save-members'))).bytes);
+  check(JSON.stringify(Object.keys(sounds).sort()) === JSON.stringify(['BROKEN.WAV', 'VOICE.WAV']), `filtered entries ${Object.keys(sounds)}`);
+}
+
 export const PREVIEW_TESTS = [
+  ['every member as ZIP, whole and filtered', everyMemberZip],
   ['previews of text, sound, pictures and bytes', previews],
   ['filter and sort', filterAndSort],
 ];

@@ -59,6 +59,7 @@ export function renderList() {
   $('count').textContent = list.shown.length === list.items.length ? t.items(list.items.length) : t.itemsOf(list.shown.length, list.items.length);
   $('up').disabled = state.stack.length < 2 && state.mode === 'grid';
   $('save-zip').disabled = list.shown.length === 0;
+  $('save-members').disabled = list.shown.length === 0;
   $('save-raw').disabled = list.shown.length === 0;
   $('hint').hidden = true;
   $('filter-bar').hidden = false;

@@ -90,7 +90,8 @@ function wire() {
   $('up').onclick = up;
   $('save-png').onclick = savePng;
   $('save-raw').onclick = saveRaw;
-  $('save-zip').onclick = saveZip;
+  $('save-zip').onclick = () => saveZip(false);
+  $('save-members').onclick = () => saveZip(true);
   $('cancel').onclick = () => state.exporting?.cancel();
   wireList();
   wireDrop();
