@@ -18,6 +18,7 @@ import { savePng, saveRaw, saveZip } from './saving.js';
 import { handleKey, onKey } from './keys.js';
 import { tapped, wireLayout } from './layout.js';
 import { startInstalledApp } from './launch.js';
+import { thumbnailsMade } from './thumbs.js';
 
 function translate() {
   document.documentElement.lang = lang;
@@ -117,7 +118,7 @@ async function start() {
     report(t.reopen(address.path[0]));
   }
   // For the tests and the benchmark: how many decoding jobs wait or run.
-  globalThis.fcViewer = { pending: () => state.pool.pending(), ready: true };
+  globalThis.fcViewer = { pending: () => state.pool.pending(), thumbnails: thumbnailsMade, ready: true };
   document.body.dataset.ready = 'true';
   // Installed from a web host: offline use, and files opened from the system's file manager.
   startInstalledApp(open, report).catch((error) => report(error.message, true));

@@ -12,6 +12,17 @@ const MAX_KEPT = 600;
 
 const kept = []; // items holding a bitmap, the longest unseen first
 const toPaint = [];
+let made = 0;
+
+// How many thumbnails were made since the page started (the benchmark reads it).
+export const thumbnailsMade = () => made;
+
+// A cell's data-thumb: 'done' with its thumbnail, 'none' for no picture, 'failed'.
+function markCell(item) {
+  if (!item.cell) return;
+  if (item.error) item.cell.dataset.thumb = 'failed';
+  else if (item.noThumb) item.cell.dataset.thumb = 'none';
+}
 
 // The cell was bound to the item: its thumbnail, or a request for one.
 export function showThumb(item, cell) {
@@ -23,6 +34,7 @@ export function showThumb(item, cell) {
     return;
   }
   box.replaceChildren();
+  markCell(item);
   requestThumb(item);
 }
 
@@ -44,6 +56,7 @@ async function requestThumb(item) {
   }
   if (item.kind !== undefined && !PICTURES.includes(item.kind)) {
     item.noThumb = true;
+    markCell(item);
     return;
   }
   // The worker tells what is no picture; the list need not wait for its own look.
@@ -60,12 +73,15 @@ async function requestThumb(item) {
   }
   if (!result.ok) {
     markBroken(item, result.message);
+    markCell(item);
     return;
   }
   if (!result.picture) {
     item.noThumb = true;
+    markCell(item);
     return;
   }
+  made++;
   item.bitmap = result.bitmap;
   item.thumbSize = `${result.fullWidth}×${result.fullHeight}`;
   keep(item);
