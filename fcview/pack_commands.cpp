@@ -1,8 +1,10 @@
 #include "fcview/pack_commands.h"
 
 #include <algorithm>
-#include <functional>
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
+#include <functional>
 
 #include "fcview/cli.h"
 #include "fcview/encode.h"
@@ -92,6 +94,13 @@ bool InputSize(const std::string& file, size_t* size, std::string* reason) {
     *reason = error.message();
     return false;
   }
+  // Opened once now, so that an unreadable input is refused before anything is written.
+  std::FILE* opened = OpenForReading(path);
+  if (opened == nullptr) {
+    *reason = std::strerror(errno);
+    return false;
+  }
+  std::fclose(opened);
   *size = static_cast<size_t>(std::min<uintmax_t>(bytes, SIZE_MAX));
   return true;
 }

@@ -89,4 +89,4 @@ sources="container/picture_kind.cpp container/chunks.cpp container/frames.cpp co
   writers/picture_writer.cpp writers/match_finder.cpp writers/ipf_encoder.cpp writers/mcg_encoder.cpp
   writers/vfs_writer.cpp fcview/encode.cpp fcview/pictures.cpp fcview/png_picture.cpp fcview/pack_rules.cpp
   web/core/encode_pictures.cpp web/core/vfs_plans.cpp"
-build fc_writers
+build fc_writers -Oz

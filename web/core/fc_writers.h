@@ -3,7 +3,7 @@
 // encodes them, and the layouts `fcview pack` and `fcview replace` write,
 // from the same sources as fcview. Each call returns a record the module
 // owns until it is released: Result 0 and the output, or FcRefused and one
-// sentence, fcview's own words for the same refusal. Built natively too.
+// sentence, fcview's own words for the same refusal.
 #pragma once
 #include <cstddef>
 #include <cstdint>
