@@ -39,8 +39,8 @@ bool PictureOf(const FcPngPicture& png, fcview::PngPicture* picture, std::string
   return fcview::ColourIndexes(picture, nullptr, reason);
 }
 
-FcEncoded* Answer(int32_t result, std::vector<uint8_t> bytes, const std::string& message) {
-  auto* encoded = new FcEncoded{result, static_cast<uint32_t>(bytes.size()), nullptr, nullptr};
+FcEncoded* Answer(int32_t result, std::vector<uint8_t> bytes, const std::string& message, int32_t picture = -1) {
+  auto* encoded = new FcEncoded{result, picture, static_cast<uint32_t>(bytes.size()), nullptr, nullptr};
   encoded->Bytes = new uint8_t[bytes.empty() ? 1 : bytes.size()];
   if (!bytes.empty()) std::memcpy(encoded->Bytes, bytes.data(), bytes.size());
   char* text = new char[message.size() + 1];
@@ -63,10 +63,11 @@ FcEncoded* fc_encode(int32_t kind, const FcPngPicture* pictures, uint32_t count)
   std::vector<fcview::PngPicture> taken(count);
   std::string reason;
   for (uint32_t i = 0; i < count; ++i) {
-    if (!PictureOf(pictures[i], &taken[i], &reason)) return Answer(FcRefused, {}, reason);
+    if (!PictureOf(pictures[i], &taken[i], &reason)) return Answer(FcRefused, {}, reason, static_cast<int32_t>(i));
   }
   std::vector<uint8_t> file;
-  if (!fcview::EncodePictures(encoded, taken, &file, &reason)) return Answer(FcRefused, {}, reason);
+  // fcview names the one PNG, or the output when there are several.
+  if (!fcview::EncodePictures(encoded, taken, &file, &reason)) return Answer(FcRefused, {}, reason, count == 1 ? 0 : -1);
   if (!fcview::VerifyEncoded(encoded, file.data(), file.size(), taken, &reason)) {
     return Answer(FcRefused, {}, reason + "; nothing was kept");
   }

@@ -31,6 +31,7 @@ struct FcPngPicture {
 // An encoded file, or why there is none.
 struct FcEncoded {
   int32_t Result;
+  int32_t Picture;     // the picture (its index) whose PNG the refusal is about, else -1 (the output's)
   uint32_t Size;
   uint8_t* Bytes;
   const char* Message; // UTF-8; empty when done
@@ -78,7 +79,7 @@ static_assert(sizeof(FcVfsPiece) == 16 && sizeof(FcPackMember) == 16 && sizeof(F
               "the page reads and writes 16-byte records");
 #if defined(__wasm__)
 static_assert(sizeof(FcPngPicture) == 1048 && offsetof(FcPngPicture, Pixels) == 20 &&
-                  offsetof(FcPngPicture, Palette) == 24 && sizeof(FcEncoded) == 16 && sizeof(FcVfsLayout) == 40 &&
+                  offsetof(FcPngPicture, Palette) == 24 && sizeof(FcEncoded) == 20 && sizeof(FcVfsLayout) == 40 &&
                   offsetof(FcVfsLayout, Message) == 32,
               "the page reads these offsets");
 #endif

@@ -106,7 +106,8 @@ test('pictures encode to fcview encode\'s bytes, or are refused in its words', (
     const ours = writers.encode(out.slice(-3), pictures);
     assert.equal(theirs.status, refused ? 1 : 0, `${out}: ${theirs.stderr}`);
     assert.equal(ours.ok, !refused, `${out}: ${ours.message}`);
-    if (refused) assert.ok(theirs.stderr.endsWith(`: ${ours.message}\n`), `${out}: ${theirs.stderr} / ${ours.message}`);
+    const named = ours.picture === undefined ? at(out) : inputs[ours.picture];
+    if (refused) assert.equal(theirs.stderr, `fcview: ${named}: ${ours.message}\n`, out);
     else assert.deepEqual(Buffer.from(ours.bytes), readFileSync(at(out)), out);
   }
 });

@@ -2,7 +2,8 @@
 // edit (the module imports nothing: instantiate with {}, call _initialize
 // once). Every call copies its input into the module's memory, copies the
 // answer out and frees both; a refusal is { ok: false, message } in fcview's
-// words (with `member` when the sentence follows a member's name).
+// words, after the name of the file it is about: `picture` (an index) names
+// an input PNG, `member` a member's name, neither the output.
 const KIND = { ipf: 1, ipq: 2, mcg: 3 };
 const PICTURE_BYTES = 1048; // FcPngPicture
 const RECORD_BYTES = 16; // FcPackMember, FcReplacement, FcVfsPiece
@@ -56,9 +57,12 @@ export async function instantiateWriters(wasmBytes) {
       const answer = ex.fc_encode(KIND[kind], records, pictures.length);
       try {
         const fields = view();
-        if (fields.getInt32(answer, true) !== 0) return { ok: false, message: cString(fields.getUint32(answer + 12, true)) };
-        const at = fields.getUint32(answer + 8, true);
-        return { ok: true, bytes: heap().slice(at, at + fields.getUint32(answer + 4, true)) };
+        if (fields.getInt32(answer, true) !== 0) {
+          const picture = fields.getInt32(answer + 4, true);
+          return { ok: false, message: cString(fields.getUint32(answer + 16, true)), ...(picture >= 0 ? { picture } : {}) };
+        }
+        const at = fields.getUint32(answer + 12, true);
+        return { ok: true, bytes: heap().slice(at, at + fields.getUint32(answer + 8, true)) };
       } finally {
         ex.fc_encoded_release(answer);
       }
