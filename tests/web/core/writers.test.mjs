@@ -59,7 +59,8 @@ function png({ width, height, colourType, bitDepth, palette, pixels }) {
 
 const colour = (k) => (Math.imul(k + 1, 2654435761) >>> 8) & 0xffffff;
 const pattern = (width, height, count, seed) =>
-  Array.from({ length: width * height }, (_, i) => ((i % width) * 7 + Math.floor(i / width) * 3 + seed * (i % 5)) % count);
+  Array.from({ length: width * height },
+    (_, i) => ((i % width) * 7 + Math.floor(i / width) * 3 + seed * (i % 5)) % count);
 
 // `count` palette entries (the same list for the same count and depth) in
 // the order stored, some of them unused by the pixels.
@@ -69,7 +70,8 @@ const indexed = (width, height, depth, count, seed = 1) => ({
   pixels: Uint8Array.from(pattern(width, height, Math.max(1, count - 1), seed)),
 });
 const grey = (width, height, depth) => ({
-  width, height, colourType: 0, bitDepth: depth, palette: null, pixels: Uint8Array.from(pattern(width, height, 1 << depth, 2)),
+  width, height, colourType: 0, bitDepth: depth, palette: null,
+  pixels: Uint8Array.from(pattern(width, height, 1 << depth, 2)),
 });
 const rgb = (width, height, colours, first = 0) => ({
   width, height, colourType: 2, bitDepth: 8, palette: null,
@@ -115,6 +117,9 @@ test('pictures encode to fcview encode\'s bytes, or are refused in its words', (
 // ---- Archives ----
 
 const ascii = (text) => [...Buffer.from(text, 'latin1')];
+const sized = (text, size) => ({ name: Uint8Array.from(ascii(text)), size });
+const escaped = (name) => Buffer.from(name).toString('latin1')
+  .replace(/[\x80-\xff]/g, (c) => `%${c.charCodeAt(0).toString(16).toUpperCase()}`);
 // File names as fcview takes them (UTF-8, %XX for a byte of no character) and their code page 932 bytes.
 const FILES = [
   { file: 'BIG.BIN', name: ascii('BIG.BIN'), data: Buffer.alloc(70000, 0x5a) },
@@ -147,7 +152,7 @@ function membersOf(archive) {
     const entry = archive.subarray(16 + 32 * i, 48 + 32 * i);
     const name = [...entry.subarray(0, entry.indexOf(0))];
     const from = entry.readUInt32LE(19);
-    return { name, file: Buffer.from(name).toString('latin1').replace(/[\x80-\xff]/g, (c) => `%${c.charCodeAt(0).toString(16).toUpperCase()}`), data: archive.subarray(from, from + entry.readUInt32LE(23)) };
+    return { name, file: escaped(name), data: archive.subarray(from, from + entry.readUInt32LE(23)) };
   });
 }
 
@@ -162,9 +167,11 @@ function sameReplace(archive, replacements, label) {
   const theirs = fcview('replace', at('in.vfs'), at('out.vfs'), ...pairs);
   assert.equal(theirs.status, 0, `${label}: ${theirs.stderr}`);
   const head = archive.subarray(0, 16 + 32 * archive.readUInt16LE(4));
-  const layout = writers.planReplace(head, archive.length, replacements.map((r) => ({ entry: r.entry, size: r.data.length })));
+  const asked = replacements.map((r) => ({ entry: r.entry, size: r.data.length }));
+  const layout = writers.planReplace(head, archive.length, asked);
   assert.equal(layout.ok, true, `${label}: ${layout.message}`);
-  const joined = Buffer.concat(layoutParts(layout, (from, size) => archive.subarray(from, from + size), (k) => replacements[k].data));
+  const slice = (from, size) => archive.subarray(from, from + size);
+  const joined = Buffer.concat(layoutParts(layout, slice, (k) => replacements[k].data));
   assert.deepEqual(joined, readFileSync(at('out.vfs')), label);
 }
 
@@ -193,8 +200,10 @@ function oddArchive() {
 
 test('pack, replace, add, remove and rename give fcview\'s bytes', () => {
   const packed = samePack(FILES, 'pack');
-  sameReplace(packed, [{ entry: 1, file: 'A.TXT', data: Buffer.alloc(5000, 1) }, { entry: 0, file: 'BIG.BIN', data: Buffer.from('small') }], 'replace');
-  sameReplace(oddArchive(), [{ entry: 2, file: 'M2.BIN', data: Buffer.from('x') }, { entry: 0, file: 'M0.BIN', data: Buffer.alloc(9000, 3) }], 'replace in an odd archive');
+  sameReplace(packed, [{ entry: 1, file: 'A.TXT', data: Buffer.alloc(5000, 1) },
+    { entry: 0, file: 'BIG.BIN', data: Buffer.from('small') }], 'replace');
+  sameReplace(oddArchive(), [{ entry: 2, file: 'M2.BIN', data: Buffer.from('x') },
+    { entry: 0, file: 'M0.BIN', data: Buffer.alloc(9000, 3) }], 'replace in an odd archive');
   const members = membersOf(packed);
   const added = { file: 'NEW.DAT', name: ascii('NEW.DAT'), data: Buffer.from('added') };
   samePack([...members, added], 'add');
@@ -216,11 +225,16 @@ test('refusals are fcview\'s, before any byte is laid out', () => {
   const shared = oddArchive();
   shared.writeUInt32LE(shared.readUInt32LE(16 + 19) - 7, 16 + 19); // past its gap, into the bytes before it
   writeFileSync(at('shared.vfs'), shared);
+  // fcview's line ends with what the module says, after the words it puts before it.
   const cases = [
-    { args: ['pack', at('THIRTEEN.BYTE'), at('out.vfs')], ours: writers.planPack([{ name: Uint8Array.from(ascii('THIRTEEN.BYTE')), size: 1 }]), said: 'refused: member "THIRTEEN.BYTE": ' },
-    { args: ['pack', at('x'), at('X'), at('out.vfs')], ours: writers.planPack([{ name: Uint8Array.from(ascii('x')), size: 1 }, { name: Uint8Array.from(ascii('X')), size: 1 }]), said: 'refused: member "X": ' },
-    { args: ['pack', sparse('3G', 3 * 2 ** 30), sparse('1G', 2 ** 30), at('out.vfs')], ours: writers.planPack([{ name: Uint8Array.from(ascii('3G')), size: 3 * 2 ** 30 }, { name: Uint8Array.from(ascii('1G')), size: 2 ** 30 }]), said: 'refused: ' },
-    { args: ['replace', at('shared.vfs'), at('out.vfs'), `M0.BIN=${at('x')}`], ours: writers.planReplace(shared.subarray(0, 112), shared.length, [{ entry: 0, size: 1 }]), said: '' },
+    { args: ['pack', at('THIRTEEN.BYTE'), at('out.vfs')], said: 'refused: member "THIRTEEN.BYTE": ',
+      ours: writers.planPack([sized('THIRTEEN.BYTE', 1)]) },
+    { args: ['pack', at('x'), at('X'), at('out.vfs')], said: 'refused: member "X": ',
+      ours: writers.planPack([sized('x', 1), sized('X', 1)]) },
+    { args: ['pack', sparse('3G', 3 * 2 ** 30), sparse('1G', 2 ** 30), at('out.vfs')], said: 'refused: ',
+      ours: writers.planPack([sized('3G', 3 * 2 ** 30), sized('1G', 2 ** 30)]) },
+    { args: ['replace', at('shared.vfs'), at('out.vfs'), `M0.BIN=${at('x')}`], said: '',
+      ours: writers.planReplace(shared.subarray(0, 112), shared.length, [{ entry: 0, size: 1 }]) },
   ];
   for (const { args, ours, said } of cases) {
     assert.equal(ours.ok, false, args.join(' '));
@@ -229,11 +243,12 @@ test('refusals are fcview\'s, before any byte is laid out', () => {
     assert.ok(theirs.stderr.endsWith(`: ${said}${ours.message}\n`), `${theirs.stderr} / ${ours.message}`);
   }
   assert.equal(cases[0].ours.member, 0);
-  assert.deepEqual([cases[1].ours.member, cases[1].ours.message], [1, 'given twice (names are compared ignoring case)']);
+  assert.deepEqual([cases[1].ours.member, cases[1].ours.message],
+    [1, 'given twice (names are compared ignoring case)']);
 });
 
 test('the most members a VFS holds are laid out; one more is refused', () => {
-  const many = (count) => Array.from({ length: count }, (_, i) => ({ name: Uint8Array.from(ascii(`${i}.B`)), size: i % 3 }));
+  const many = (count) => Array.from({ length: count }, (_, i) => sized(`${i}.B`, i % 3));
   const layout = writers.planPack(many(65535));
   assert.deepEqual([layout.ok, layout.head.length, layout.pieces.length], [true, 16 + 32 * 65535, 65535]);
   assert.equal(layout.size, 16 + 32 * 65535 + 65535);

@@ -59,7 +59,8 @@ export async function instantiateWriters(wasmBytes) {
         const fields = view();
         if (fields.getInt32(answer, true) !== 0) {
           const picture = fields.getInt32(answer + 4, true);
-          return { ok: false, message: cString(fields.getUint32(answer + 16, true)), ...(picture >= 0 ? { picture } : {}) };
+          const message = cString(fields.getUint32(answer + 16, true));
+          return { ok: false, message, ...(picture >= 0 ? { picture } : {}) };
         }
         const at = fields.getUint32(answer + 12, true);
         return { ok: true, bytes: heap().slice(at, at + fields.getUint32(answer + 8, true)) };
@@ -81,9 +82,12 @@ export async function instantiateWriters(wasmBytes) {
       const pieces = [];
       for (let i = 0; i < f.getUint32(answer + 28, true); i += 1) {
         const at = piecesAt + RECORD_BYTES * i;
-        pieces.push({ from: f.getFloat64(at, true), size: f.getUint32(at + 8, true), source: f.getUint32(at + 12, true) });
+        pieces.push({
+          from: f.getFloat64(at, true), size: f.getUint32(at + 8, true), source: f.getUint32(at + 12, true),
+        });
       }
-      return { ok: true, size: f.getFloat64(answer, true), head: heap().slice(headAt, headAt + f.getUint32(answer + 20, true)), pieces };
+      const head = heap().slice(headAt, headAt + f.getUint32(answer + 20, true));
+      return { ok: true, size: f.getFloat64(answer, true), head, pieces };
     } finally {
       ex.fc_vfs_layout_release(answer);
     }
@@ -115,7 +119,8 @@ export async function instantiateWriters(wasmBytes) {
         view().setFloat64(records + RECORD_BYTES * i, r.size, true);
         view().setUint32(records + RECORD_BYTES * i + 8, r.entry, true);
       });
-      return readLayout(ex.fc_vfs_plan_replace(copyIn(alloc, head), head.length, archiveSize, records, replacements.length));
+      const headAt = copyIn(alloc, head);
+      return readLayout(ex.fc_vfs_plan_replace(headAt, head.length, archiveSize, records, replacements.length));
     });
   }
 
@@ -126,5 +131,6 @@ export async function instantiateWriters(wasmBytes) {
 // `archive(from, size)` gives the original's bytes (file.slice), `input(k)`
 // input k's (a member's or replacement's bytes).
 export function layoutParts(layout, archive, input) {
-  return [layout.head, ...layout.pieces.map((p) => (p.source === ARCHIVE_BYTES ? archive(p.from, p.size) : input(p.source)))];
+  const part = (p) => (p.source === ARCHIVE_BYTES ? archive(p.from, p.size) : input(p.source));
+  return [layout.head, ...layout.pieces.map(part)];
 }
