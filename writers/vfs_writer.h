@@ -3,8 +3,9 @@
 // directory under both: a layout whose every field is given (so that a test
 // can write a broken archive), and plans that pack members anew or copy an
 // archive with some members' data replaced. A plan is the header and
-// directory, then the pieces of member data in order, so that the data are
-// copied straight from where they lie (fcview's mapped inputs) into the output.
+// directory, then the pieces of member data in order, so that the data go
+// straight from where they lie into the output: fcview reads each input file
+// only while it writes it, the browser joins file slices into a Blob.
 #pragma once
 #include <array>
 #include <cstdint>
