@@ -7,6 +7,7 @@
 
 #include "common/result_codes.h"
 #include "fcview/archives.h"
+#include "fcview/cli.h"
 #include "fcview/names.h"
 #include "fcview/pictures.h"
 #include "ipq_archive/ipq_frames.h"
@@ -71,6 +72,8 @@ py::bytes NameBytes(const std::string& text) {
   return py::bytes(bytes);
 }
 
+bool IsPlainName(const std::string& text) { return fcview::IsPlainText(text); }
+
 bool Matches(const std::string& pattern, const std::string& text) { return fcview::NameMatches(pattern, text); }
 
 } // namespace
@@ -81,6 +84,7 @@ void BindArchives(py::module_& module) {
   module.def("read_member", &Read, "The bytes of the member listed at a position.");
   module.def("member_text", &Text, "A member name's bytes (code page 932) as fcview shows them.");
   module.def("member_bytes", &NameBytes, "The code page 932 bytes of a name given as fcview shows it.");
+  module.def("is_plain_name", &IsPlainName, "Whether a name is safe as a file name directly inside a folder.");
   module.def("name_matches", &Matches, "Whether a name matches a pattern (* and ?, ASCII letters in either case).");
 }
 
