@@ -6,7 +6,7 @@ headers describe the picture; a picture therefore opens after its first 64 KiB i
 
 from __future__ import annotations
 
-from typing import IO, Any, Dict, Tuple
+from typing import IO, Any, Dict, Tuple, Union
 
 from . import _fcpictures
 
@@ -46,6 +46,6 @@ class PictureSource:
         self.bytes.finish()
         self.complete = True
 
-    def decode(self, frame: int) -> Tuple[str, int, bytes, bytes]:
+    def decode(self, frame: int) -> Tuple[str, int, bytes, Union[bytes, bytearray]]:
         """Raw mode, stride, RGB palette and bottom-up rows of the picture (-1) or of one IPQ frame."""
         return self.bytes.decode(frame)

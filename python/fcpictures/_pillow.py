@@ -124,7 +124,7 @@ class FcImageFile(ImageFile.ImageFile):
     def load_read(self, size: int) -> bytes:
         return b""
 
-    def _fill(self, frame: int) -> Tuple[str, int, bytes, bytes]:
+    def _fill(self, frame: int) -> Tuple[str, int, bytes, Union[bytes, bytearray]]:
         self._source.read_rest(self._fp)
         rawmode, stride, palette, rows = self._source.decode(frame)
         if palette:
@@ -140,8 +140,13 @@ class FcDecoder(ImageFile.PyDecoder):
     def decode(self, buffer: bytes) -> Tuple[int, int]:
         image, frame = self.args
         rawmode, stride, _, rows = image._fill(frame)
-        # The DIB's rows: bottom row first, each padded to a multiple of 4 bytes.
-        self.set_as_raw(rows, (rawmode, stride, -1))
+        # The DIB's rows: bottom row first, each padded to a multiple of 4 bytes. Rows of one index a pixel are
+        # what Pillow keeps of a "P" image: they become the image's memory as they are (they belong to nobody
+        # else); 1-, 4- and 24-bit rows are unpacked into it.
+        if rawmode == "P":
+            image.im = Image.frombuffer("P", image.size, rows, "raw", "P", stride, -1).im
+        else:
+            self.set_as_raw(rows, (rawmode, stride, -1))
         return -1, 0
 
 

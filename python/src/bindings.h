@@ -8,10 +8,13 @@ void BindPictures(pybind11::module_& module);
 void BindArchives(pybind11::module_& module);
 void BindWriters(pybind11::module_& module);
 
-// A bytes object of `size` zero bytes to be filled in place before anyone sees it.
-pybind11::bytes ZeroedBytes(size_t size);
-// Its first byte, writable while the object is still private to the caller.
-uint8_t* BytesData(const pybind11::bytes& bytes);
+// `size` zero bytes to be filled in place before anyone else sees them: a
+// bytearray, or a bytes object (which Pillow's raw decoder requires).
+struct ZeroedBlock {
+  pybind11::object Object;
+  uint8_t* First;
+};
+ZeroedBlock ZeroedBytes(size_t size, bool mutableBytes);
 
 // The bytes a buffer object (bytes, bytearray, memoryview, mmap) exposes;
 // the buffer_info keeps them exported while it lives.

@@ -9,14 +9,14 @@ namespace py = pybind11;
 
 namespace fcpictures {
 
-py::bytes ZeroedBytes(size_t size) {
-  PyObject* object = PyBytes_FromStringAndSize(nullptr, static_cast<Py_ssize_t>(size));
+ZeroedBlock ZeroedBytes(size_t size, bool mutableBytes) {
+  PyObject* object = mutableBytes ? PyByteArray_FromStringAndSize(nullptr, static_cast<Py_ssize_t>(size))
+                                  : PyBytes_FromStringAndSize(nullptr, static_cast<Py_ssize_t>(size));
   if (object == nullptr) throw py::error_already_set();
-  std::memset(PyBytes_AS_STRING(object), 0, size);
-  return py::reinterpret_steal<py::bytes>(object);
+  char* first = mutableBytes ? PyByteArray_AS_STRING(object) : PyBytes_AS_STRING(object);
+  std::memset(first, 0, size);
+  return ZeroedBlock{py::reinterpret_steal<py::object>(object), reinterpret_cast<uint8_t*>(first)};
 }
-
-uint8_t* BytesData(const py::bytes& bytes) { return reinterpret_cast<uint8_t*>(PyBytes_AS_STRING(bytes.ptr())); }
 
 BufferBytes RequestBytes(const py::buffer& buffer) {
   BufferBytes bytes{buffer.request()};

@@ -1,8 +1,8 @@
 // Pictures: collected through the loader core (its limits, its one-sentence
 // failures), described by fcview's routines, decoded by the picture filter's
 // own DecodePicture into the DIB it hands to hosts. The DIB's rows go to
-// Pillow as they are (bottom row first, padded rows), so the pixels are
-// copied once, into the image.
+// Pillow as they are (bottom row first, padded rows): 8-bit rows become the
+// image's own memory, the others are copied once, into the image.
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
@@ -115,9 +115,10 @@ py::tuple Decode(const PictureBytes& bytes, int32_t frame) {
   if (result != ResultSuccess) RaiseLoadFailure(result);
   if (int64_t{info.Width} * info.Height > bytes.Loader.Limits.MaxPixels) RaiseLoadFailure(LoadPictureTooLarge);
 
-  py::bytes rows = ZeroedBytes(static_cast<size_t>(layout.ImageSize));
+  // 8-bit rows become a Pillow image's memory, so they are a bytearray; the rest go through Pillow's unpacking.
+  const ZeroedBlock rows = ZeroedBytes(static_cast<size_t>(layout.ImageSize), info.ColorDepth == 8);
   uint8_t table[4 * 256] = {};
-  const DibTarget dib{layout.ColourEntries > 0 ? table : nullptr, layout.ColourEntries, BytesData(rows), layout.Stride,
+  const DibTarget dib{layout.ColourEntries > 0 ? table : nullptr, layout.ColourEntries, rows.First, layout.Stride,
                       info.Height};
   {
     py::gil_scoped_release unlocked;
@@ -129,7 +130,7 @@ py::tuple Decode(const PictureBytes& bytes, int32_t frame) {
     const uint8_t* entry = table + 4 * i; // blue, green, red, reserved
     palette += {static_cast<char>(entry[2]), static_cast<char>(entry[1]), static_cast<char>(entry[0])};
   }
-  return py::make_tuple(RawModeOf(info.ColorDepth), layout.Stride, py::bytes(palette), rows);
+  return py::make_tuple(RawModeOf(info.ColorDepth), layout.Stride, py::bytes(palette), rows.Object);
 }
 
 // The kind the first 12 bytes show, or None.

@@ -13,6 +13,7 @@ from conftest import ROOT, fcpictures
 core = fcpictures.archive._fcpictures
 SENTENCES = {core.failure_text(code) for code in (2, 3, 4, 10, -1, 21, 22)}
 NOT_OURS, TOO_LARGE = 2, 22
+pytestmark = pytest.mark.filterwarnings("ignore::PIL.Image.DecompressionBombWarning")
 PICTURE_CORPORA = ["fuzz_picture", "fuzz_picture_loader", "fuzz_codec", "fuzz_pixbuf_module", "fuzz_qt_reader"]
 ARCHIVE_CORPORA = ["fuzz_vfs", "fuzz_ipq_archive"]
 

@@ -4,6 +4,8 @@
 // from the file's bytes in memory, best of repeated calls.
 //   fcview_decode_timing write OUTDIR     OUTDIR/NAME.ipf|mcg, one per bench case
 //   fcview_decode_timing time FILE MS     best milliseconds of at least 5 calls and MS ms
+//   fcview_decode_timing floor FILE MS    the same for the picture filter's DecodePicture alone, into a
+//                                         fresh zero-filled DIB (what a plug-in host gets): the floor
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -13,7 +15,10 @@
 
 #include "common/result_codes.h"
 #include "container/ipq_display_mode.h"
+#include "container/read_picture_info.h"
 #include "fcview/pictures.h"
+#include "picture_filter/decode_picture.h"
+#include "picture_filter/dib_layout.h"
 #include "tests/support/file_bytes.h"
 #include "tools/bench/bench_cases.h"
 
@@ -31,14 +36,32 @@ int Write(const std::string& out) {
   return 0;
 }
 
-int Time(const std::string& path, double leastMs) {
+// fcview's decoding: the DIB, then RGB rows with the palette's indexes.
+bool DecodeAsFcview(const Bytes& file) {
+  fcview::RgbImage image;
+  return fcview::DecodeToRgb(InputRange{file.data(), file.size()}, ShowConnected, &image) == ResultSuccess;
+}
+
+// The decoder alone, into a zero-filled DIB allocated for the call.
+bool DecodeDib(const Bytes& file) {
+  const PictureImage picture{InputRange{file.data(), file.size()}, file.data()};
+  PictureInfo info{};
+  DibLayout layout{};
+  if (ReadPictureInfo(picture, ShowConnected, &info) != ResultSuccess || ComputeDibLayout(info, &layout) != ResultSuccess) {
+    return false;
+  }
+  Bytes table(static_cast<size_t>(layout.ColourEntries) * 4), pixels(static_cast<size_t>(layout.ImageSize));
+  const DibTarget dib{table.data(), layout.ColourEntries, pixels.data(), layout.Stride, info.Height};
+  return DecodePicture(picture, ShowConnected, dib, Progress{nullptr, 0}) == ResultSuccess;
+}
+
+int Time(const std::string& path, double leastMs, bool (*decode)(const Bytes&)) {
   std::ifstream in(path, std::ios::binary);
   const Bytes file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   double best = 1e12, spent = 0;
   for (int calls = 0; calls < 5 || spent < leastMs; ++calls) {
     const auto start = std::chrono::steady_clock::now();
-    fcview::RgbImage image;
-    if (fcview::DecodeToRgb(InputRange{file.data(), file.size()}, ShowConnected, &image) != ResultSuccess) {
+    if (!decode(file)) {
       std::fprintf(stderr, "%s does not decode\n", path.c_str());
       return 1;
     }
@@ -55,7 +78,8 @@ int Time(const std::string& path, double leastMs) {
 int main(int argc, char** argv) {
   const std::string command = argc > 1 ? argv[1] : "";
   if (command == "write" && argc == 3) return Write(argv[2]);
-  if (command == "time" && argc == 4) return Time(argv[2], std::atof(argv[3]));
-  std::fprintf(stderr, "usage: fcview_decode_timing write OUTDIR | time FILE MS\n");
+  if (command == "time" && argc == 4) return Time(argv[2], std::atof(argv[3]), DecodeAsFcview);
+  if (command == "floor" && argc == 4) return Time(argv[2], std::atof(argv[3]), DecodeDib);
+  std::fprintf(stderr, "usage: fcview_decode_timing write OUTDIR | time FILE MS | floor FILE MS\n");
   return 2;
 }

@@ -5,6 +5,8 @@ The bench pictures (IPF and MCG, 1, 4 and 16 MB of pixels, tools/bench/bench_cas
 fcview_decode_timing, which also times fcview's decoding (DecodeToRgb, from the bytes in memory); here the same
 files are opened and loaded through Pillow (Image.open, load: reading the file, decoding, the copy into Pillow's
 image), best of repeated runs each. The ratio is fcview's time over Pillow's: 1 means as fast, above 1 faster.
+fcview's decoding turns the DIB into RGB rows and indexes pixel by pixel; the floor column is the decoder alone
+into a fresh DIB (what a plug-in host gets), and the last column how near Pillow comes to it.
 
     /usr/bin/python3 tools/bench/pillow_bench.py [BUILD] [MS]     (default build/native, at least 300 ms a case)
 """
@@ -38,13 +40,15 @@ def pillow_ms(path):
 
 with tempfile.TemporaryDirectory() as folder:
     files = subprocess.run([timer, "write", folder], check=True, capture_output=True, text=True).stdout.split()
-    print(f"{'picture':10} {'fcview ms':>10} {'Pillow ms':>10} {'ratio':>6}")
-    ratios = []
+    print(f"{'picture':10} {'fcview ms':>10} {'Pillow ms':>10} {'ratio':>6} {'floor ms':>9} {'of floor':>8}")
+    ratios, of_floor = [], []
     for file in files:
-        native = float(subprocess.run([timer, "time", file, str(least_ms)], check=True, capture_output=True,
-                                      text=True).stdout)
+        native, floor = (float(subprocess.run([timer, how, file, str(least_ms)], check=True, capture_output=True,
+                                              text=True).stdout) for how in ("time", "floor"))
         python = pillow_ms(file)
         ratios.append(native / python)
-        print(f"{Path(file).stem:10} {native:10.3f} {python:10.3f} {ratios[-1]:6.2f}")
+        of_floor.append(floor / python)
+        print(f"{Path(file).stem:10} {native:10.3f} {python:10.3f} {ratios[-1]:6.2f} {floor:9.3f} {of_floor[-1]:8.2f}")
     print(f"ratio (fcview time / Pillow time): lowest {min(ratios):.2f}, geometric mean "
-          f"{statistics.geometric_mean(ratios):.2f} (aim: at least 0.9)")
+          f"{statistics.geometric_mean(ratios):.2f} (aim: at least 0.9); "
+          f"of the floor: lowest {min(of_floor):.2f}, geometric mean {statistics.geometric_mean(of_floor):.2f}")
