@@ -53,11 +53,9 @@ def open_stacked(fp: Union[str, "os.PathLike[str]", IO[bytes]]) -> Image.Image:
     would make ``n_frames`` count a frame the file does not hold and ``save_all`` write it back as one).
     """
     try:
-        image = FcImageFile(fp)
+        return _pillow.open_stacked_image(fp)
     except SyntaxError:
         raise UnidentifiedImageError(f"cannot identify image file {fp!r}") from None
-    image.show_stacked()
-    return image
 
 
 register()

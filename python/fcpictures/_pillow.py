@@ -43,6 +43,7 @@ class FcImageFile(ImageFile.ImageFile):
     format = "IPF"
     format_description = DESCRIPTIONS["IPF"]
     _close_exclusive_fp_after_loading = False
+    _opens_stacked = False  # set on the instance by open_stacked() before it opens
 
     def _open(self) -> None:
         head = self.fp.read(12)
@@ -57,7 +58,7 @@ class FcImageFile(ImageFile.ImageFile):
         self.format_description = DESCRIPTIONS[kind]
         self.info["depth"] = description["depth"]
         self._frames = description["frames"]
-        self._stacked = kind != "IPQ"
+        self._stacked = kind != "IPQ" or self._opens_stacked
         # A single picture lets its file go once loaded; an IPQ file keeps it for its frames.
         self._close_exclusive_fp_after_loading = self._stacked
         if kind == "IPQ":
@@ -83,14 +84,6 @@ class FcImageFile(ImageFile.ImageFile):
 
     def tell(self) -> int:
         return self.frame
-
-    def show_stacked(self) -> None:
-        """Shows an IPQ file as one picture: all frames stacked, the first on top (the plug-ins' mode 1)."""
-        if self.format != "IPQ" or self._stacked:
-            return
-        self._stacked = True
-        self.frame = -1
-        self._show(0)
 
     def _show(self, frame: int) -> None:
         if self.frame == frame:
@@ -155,6 +148,14 @@ def _accepts(kind: str):
         return _fcpictures.kind_of_head(prefix[:12]) == kind
 
     return accept
+
+
+def open_stacked_image(fp: Any) -> FcImageFile:
+    """The picture opened with an IPQ file's frames stacked from the start (its frames are not looked at alone)."""
+    image = FcImageFile.__new__(FcImageFile)
+    image._opens_stacked = True
+    image.__init__(fp)  # type: ignore[misc]
+    return image
 
 
 def _factory(fp: IO[bytes], filename: Union[str, bytes, os.PathLike, None] = None) -> FcImageFile:
