@@ -42,7 +42,7 @@ def pixels_and_palette(image):
 
 
 def fcview_png_picture(png):
-    """fcview's PNG opened by Pillow, as pixels_and_palette gives it (PNG palettes may be stored shorter)."""
+    """fcview's PNG file opened by Pillow, as pixels_and_palette gives it."""
     with Image.open(png) as image:
         return pixels_and_palette(image)
 

@@ -1,6 +1,7 @@
 """Archives: listed, read and extracted as fcview does, and written byte for byte as fcview pack and replace."""
 
 import pytest
+from PIL import Image
 
 from conftest import SAMPLES, fcpictures, fcview, fcview_listing, fcview_png_picture, pixels_and_palette
 
@@ -47,7 +48,7 @@ def test_members_are_found_by_name_or_pattern_and_opened_as_pictures(tmp_path):
         with pytest.raises(FileExistsError):
             archive.extract(tmp_path / "out", ["README.TXT"])
     with fcpictures.open_archive(SAMPLES / "waves.ipq") as frames:
-        with frames.open_picture("#00002.IPF") as frame, fcpictures.Image.open(SAMPLES / "waves.ipq") as whole:
+        with frames.open_picture("#00002.IPF") as frame, Image.open(SAMPLES / "waves.ipq") as whole:
             whole.seek(1)
             assert pixels_and_palette(frame) == pixels_and_palette(whole)
 
