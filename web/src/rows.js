@@ -48,7 +48,9 @@ export function makeCellNode() {
   const cell = document.createElement('div');
   cell.className = 'cell';
   cell.setAttribute('role', 'option');
-  cell.innerHTML = '<div class="thumb"></div><div class="badge"></div><div class="label"></div>';
+  // One canvas a cell for as long as the cell lives: painting a thumbnail
+  // makes no new canvas, whose pixels would wait for the collector.
+  cell.innerHTML = '<div class="thumb"><canvas aria-hidden="true" hidden></canvas></div><div class="badge"></div><div class="label"></div>';
   return cell;
 }
 
