@@ -14,10 +14,10 @@ export const pendingItems = (list) => list.items.filter(isEdited);
 const kept = (list) => list.items.filter((i) => !i.edit?.removed);
 
 // Whether the list holds changes not yet saved.
-export const unsaved = (list) => Boolean(list?.inArchive && list.changed);
+export const unsaved = (list) => Boolean(list?.inArchive && list.changed && list.items.some(isEdited));
 
 function remember(item) {
-  item.original ??= { source: item.source, start: item.start, size: item.size, name: item.name, nameBytes: item.nameBytes };
+  item.original ??= { source: item.source, start: item.start, size: item.size, name: item.name, path: item.path, nameBytes: item.nameBytes };
   item.edit ??= {};
 }
 
@@ -39,7 +39,7 @@ export function replaceItem(item, blob) {
 export function renameItem(item, text, bytes) {
   remember(item);
   item.edit.renamed = true;
-  Object.assign(item, { name: text, member: text, nameBytes: bytes });
+  Object.assign(item, { name: text, member: text, path: text, nameBytes: bytes });
 }
 
 export function removeItem(item) {
@@ -48,7 +48,7 @@ export function removeItem(item) {
 }
 
 export async function addItem(list, file, text, bytes) {
-  const item = makeItem(text, [...list.path, text].join('/'), file);
+  const item = makeItem(text, text, file);
   Object.assign(item, { member: text, nameBytes: bytes, archive: list.archive, edit: { added: true } });
   list.items.push(item);
   await sniffItem(item);
@@ -66,7 +66,7 @@ export async function undoItem(list, item) {
   const replaced = item.edit.replaced;
   item.edit = null;
   item.original = null;
-  Object.assign(item, { name: original.name, member: original.name, nameBytes: original.nameBytes });
+  Object.assign(item, { name: original.name, member: original.name, path: original.path, nameBytes: original.nameBytes });
   if (replaced) await rereadItem(item, original);
 }
 

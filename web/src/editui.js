@@ -128,8 +128,8 @@ async function rename() {
   const name = memberBytes(text);
   if (!name.ok) return report(`"${text}": ${t.editNameRefused(name.reason)}`, true);
   const writers = await loadWriters();
-  const before = { name: item.name, nameBytes: item.nameBytes, edit: item.edit && { ...item.edit }, original: item.original };
-  const revert = () => Object.assign(item, { name: before.name, member: before.name, nameBytes: before.nameBytes, edit: before.edit, original: before.original });
+  const before = { name: item.name, member: item.member, path: item.path, nameBytes: item.nameBytes, edit: item.edit && { ...item.edit }, original: item.original };
+  const revert = () => Object.assign(item, before);
   if (await tryEdit(list, writers, () => renameItem(item, text, name.bytes), revert, `"${text}"`)) report(t.editRenamed(before.name, text));
   await whenDone(list, item);
 }
@@ -156,7 +156,7 @@ async function undo() {
   if (!list?.inArchive || !item?.edit) return report(t.nothingToUndo, true);
   const name = item.original?.name ?? item.name;
   await undoItem(list, item);
-  list.changed = pendingItems(list).length > 0;
+  list.changed = true;
   report(t.editUndone(name));
   await whenDone(list, item);
 }
