@@ -143,6 +143,7 @@ async function samples(h, idat) {
     const done = unfilter(data, at, pass, bpp, rowBytes);
     at = done.at;
     done.rows.forEach((row, y) => {
+      if (h.depth === 8 && pass.dx === 1) return out.set(row, (pass.y0 + y * pass.dy) * h.width * channels);
       for (let x = 0; x < pass.w; x++) {
         const target = ((pass.y0 + y * pass.dy) * h.width + pass.x0 + x * pass.dx) * channels;
         if (h.depth === 8) out.set(row.subarray(x * channels, (x + 1) * channels), target);
@@ -186,12 +187,14 @@ function trueColour(h, pixels, found) {
   const count = h.width * h.height;
   const rgb = new Uint8Array(count * 3);
   const key = h.type === 2 && found.trns?.length === 6 ? [0, 2, 4].map((i) => (found.trns[i] << 8) | found.trns[i + 1]) : null;
-  for (let i = 0; i < count; i++) {
-    const p = pixels.subarray(i * channels, (i + 1) * channels);
-    const colour = h.type === 4 ? [p[0], p[0], p[0]] : p.subarray(0, 3);
-    const opaque = h.type === 4 ? p[1] === 255 : h.type === 6 ? p[3] === 255 : !key || key.some((k, c) => k !== colour[c]);
+  for (let i = 0, at = 0; i < count; i++, at += channels) {
+    const grey = h.type === 4;
+    const r = pixels[at], g = grey ? r : pixels[at + 1], b = grey ? r : pixels[at + 2];
+    const opaque = grey ? pixels[at + 1] === 255 : h.type === 6 ? pixels[at + 3] === 255 : !key || key[0] !== r || key[1] !== g || key[2] !== b;
     if (!opaque) throw refusal(NOT_OPAQUE);
-    rgb.set(colour, i * 3);
+    rgb[3 * i] = r;
+    rgb[3 * i + 1] = g;
+    rgb[3 * i + 2] = b;
   }
   return { width: h.width, height: h.height, colourType: 2, bitDepth: 8, palette: [], pixels: rgb };
 }
