@@ -38,6 +38,7 @@ export async function launch({ offline = false, locale = 'en-US', viewport = { w
   return {
     context,
     page,
+    profile,
     requests,
     blocked,
     problems,

@@ -13,6 +13,7 @@ import { makeFixtures, makeManyArchive, ROOT } from './fixtures.mjs';
 import { LOGS, WORK, check, openFiles, ready, shown, idle } from './helpers.mjs';
 import { TESTS } from './page_tests.mjs';
 import { PWA_TESTS } from './pwa_tests.mjs';
+import { EDIT_TESTS } from './edit_tests.mjs';
 
 const BUILD = join(ROOT, 'build/web');
 const SINGLE = join(BUILD, 'fc-viewer.html');
@@ -69,7 +70,7 @@ async function main() {
   const many = await makeManyArchive(join(WORK, 'fixtures'), 200);
   const url = pathToFileURL(SINGLE).href;
   const context = { url, fx, many, hostile: HOSTILE };
-  const all = [...TESTS, ['site folder from a static server', siteFolder, { own: true }], ...PWA_TESTS];
+  const all = [...TESTS, ['site folder from a static server', siteFolder, { own: true }], ...PWA_TESTS, ...EDIT_TESTS];
   let passed = 0;
   let failed = 0;
   const started = Date.now();

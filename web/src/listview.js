@@ -72,6 +72,7 @@ export function renderList(shown = null) {
   rows.reset(list.shown.length);
   cells.reset(list.shown.length);
   select(state.selected, true);
+  state.onList?.(list);
   if (!list.sniffed) {
     list.sniffed = true;
     sniffAll(list.items.filter((i) => i.kind === undefined), updateRow);

@@ -123,11 +123,12 @@ export async function listArchive(blob, prefix) {
   const directory = await head(blob, 16 + first.directoryBytes);
   const listing = core.vfsList(directory, blob.size);
   if (!listing.ok) return listing;
-  const items = listing.members.map((m) => {
+  const items = listing.members.map((m, entry) => {
     const text = memberText(m.nameBytes);
     const item = m.code === 0 ? makeItem(text, prefix ? prefix + '/' + text : text, blob, m.offset, m.size)
       : makeItem(text, prefix ? prefix + '/' + text : text, new Blob([]));
     item.member = text;
+    Object.assign(item, { entry, nameBytes: m.nameBytes });
     item.archive = blob;
     item.offset = m.offset;
     if (m.code !== 0) {

@@ -123,3 +123,14 @@ function keep(item) {
     old.bitmap = null;
   }
 }
+
+// The item's bytes changed (an edit): its thumbnail is made again.
+export function forgetThumb(item) {
+  hideThumb(item);
+  const at = kept.indexOf(item);
+  if (at >= 0) kept.splice(at, 1);
+  item.bitmap?.close();
+  item.bitmap = null;
+  item.thumbSize = undefined;
+  item.noThumb = false;
+}
