@@ -5,7 +5,7 @@
 
 let crcTable = null;
 
-function crc32(bytes, crc = 0) {
+export function crc32(bytes, crc = 0) {
   if (!crcTable) {
     crcTable = new Uint32Array(256);
     for (let n = 0; n < 256; n++) {

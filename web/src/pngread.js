@@ -4,6 +4,7 @@
 // what the F&C formats cannot hold (16-bit samples, more than 2^28 pixels,
 // any pixel not fully opaque). The image data is inflated by the browser's
 // DecompressionStream, never past the size the header promises.
+import { crc32 } from './png.js';
 
 const SIGNATURE = [0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a];
 const NOT_OPAQUE = 'has pixels that are not fully opaque; these formats hold no transparency';
@@ -11,20 +12,6 @@ const CHANNELS = { 0: 1, 2: 3, 3: 1, 4: 2, 6: 4 };
 const DEPTHS = { 0: [1, 2, 4, 8, 16], 2: [8, 16], 3: [1, 2, 4, 8], 4: [8, 16], 6: [8, 16] };
 const USER_LIMIT = 1000000; // the largest width or height a PNG reader takes by default
 
-let crcTable = null;
-function crc32(bytes, from, to) {
-  if (!crcTable) {
-    crcTable = new Uint32Array(256);
-    for (let n = 0; n < 256; n++) {
-      let c = n;
-      for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
-      crcTable[n] = c >>> 0;
-    }
-  }
-  let c = 0xffffffff;
-  for (let i = from; i < to; i++) c = crcTable[(c ^ bytes[i]) & 0xff] ^ (c >>> 8);
-  return (c ^ 0xffffffff) >>> 0;
-}
 
 // A refusal is an error marked as one; anything else is the page's own fault.
 const refusal = (message) => Object.assign(new Error(message), { refused: true });
@@ -44,7 +31,7 @@ function readChunks(bytes) {
     if (found.idat.length > 0 && type !== 'IDAT') return found;
     const data = bytes.subarray(at + 8, at + 8 + length);
     const critical = (bytes[at + 4] & 0x20) === 0;
-    const sound = crc32(bytes, at + 4, at + 8 + length) === view.getUint32(at + 8 + length);
+    const sound = crc32(bytes.subarray(at + 4, at + 8 + length)) === view.getUint32(at + 8 + length);
     at += 12 + length;
     // A damaged ancillary chunk is passed over, as libpng does by default.
     if (!sound && critical) throw damaged(`${type}: CRC error`);

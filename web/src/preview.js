@@ -7,6 +7,7 @@ import { showHex } from './hexview.js';
 import { closeMedia, showImage, showSound } from './mediaview.js';
 import { IMAGES, SOUNDS } from './kinds.js';
 import { formatSize } from './rows.js';
+import { showFacts } from './facts.js';
 import { t } from './i18n.js';
 
 let serial = 0;
@@ -19,17 +20,6 @@ export function closePreview() {
   $('preview').hidden = true;
 }
 
-function fillFacts(rows) {
-  const list = $('preview-facts');
-  list.replaceChildren();
-  for (const [term, value] of rows) {
-    const dt = document.createElement('dt');
-    dt.textContent = term;
-    const dd = document.createElement('dd');
-    dd.textContent = String(value);
-    list.append(dt, dd);
-  }
-}
 
 // Resolves {ok, note}: the note says why the member shows as bytes; {cancelled} when another came first.
 export async function openPreview(item, { report, download }) {
@@ -42,7 +32,7 @@ export async function openPreview(item, { report, download }) {
   const view = {
     body: $('preview-body'),
     bar: $('preview-bar'),
-    facts: (rows) => fillFacts([...base, ...rows]),
+    facts: (rows) => showFacts($('preview-facts'), [...base, ...rows]),
     save: { blob: (blob, suffix) => download(blob, baseName(item.name) + suffix), status: (text) => report(text) },
   };
   view.facts([]);

@@ -4,6 +4,7 @@
 import { t } from './i18n.js';
 import { bytesOf } from './sources.js';
 import { attachGestures } from './gestures.js';
+import { showFacts } from './facts.js';
 
 const $ = (id) => document.getElementById(id);
 const STEPS = [0.125, 0.25, 0.5, 1, 2, 3, 4, 6, 8, 12, 16];
@@ -66,15 +67,7 @@ export function createViewer({ pool, onFrame, onSwipe }) {
       [t.colours, shown.depth === 24 ? (info.colours || '16,777,216') : (shown.palette?.length ?? info.colours)],
     ];
     if (multi) facts.push([t.frames, info.frameCount]);
-    const list = $('facts');
-    list.replaceChildren();
-    for (const [term, value] of facts) {
-      const dt = document.createElement('dt');
-      dt.textContent = term;
-      const dd = document.createElement('dd');
-      dd.textContent = String(value);
-      list.append(dt, dd);
-    }
+    showFacts($('facts'), facts);
     drawPalette(shown.palette);
   }
 
