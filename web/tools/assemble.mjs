@@ -22,14 +22,13 @@ if (!wasmDir || !outDir) {
 
 const site = join(outDir, 'site');
 rmSync(site, { recursive: true, force: true });
-mkdirSync(join(site, 'src', 'vendor'), { recursive: true });
+mkdirSync(join(site, 'src'), { recursive: true });
 
 // The modules, by their path below src/.
 const modules = new Map();
 for (const name of readdirSync(join(web, 'src')).filter((n) => n.endsWith('.js')).sort()) {
   modules.set(name, readFileSync(join(web, 'src', name), 'utf8'));
 }
-modules.set('vendor/fflate.js', readFileSync(join(web, 'node_modules', 'fflate', 'esm', 'browser.js'), 'utf8'));
 const wasmModule = (file) => `export default ${JSON.stringify(readFileSync(join(wasmDir, file)).toString('base64'))};\n`;
 modules.set('wasm_simd.js', wasmModule('fc_core_simd.wasm'));
 modules.set('wasm_portable.js', wasmModule('fc_core.wasm'));
