@@ -72,7 +72,8 @@ async function archiveView({ page, url, fx }) {
   await page.keyboard.press('Enter');
   await shown(page, '画像.ipf');
   equalBytes(await canvasPixels(page), oraclePng(join(fx.pics, 'p8.ipf')).rgba, '画像.ipf on the canvas');
-  check(decodeURIComponent(new URL(page.url()).hash).includes('画像.ipf'), `address ${page.url()}`);
+  const address = await page.url();
+  check(decodeURIComponent(new URL(address).hash).includes('画像.ipf'), `address ${address}`);
 }
 
 // An IPQ stepped by keyboard: stacked, each frame, and back.
@@ -92,7 +93,8 @@ async function ipqFramesByKeyboard({ page, url, fx }) {
       samePng(readPng(saved.bytes), oraclePng(file, 1), 'frame 2 saved as PNG');
     }
   }
-  check(new URL(page.url()).hash.includes('f=1'), `address ${page.url()}`);
+  const address = await page.url();
+  check(new URL(address).hash.includes('f=1'), `address ${address}`);
   await page.keyboard.press('Backspace');
   await page.waitForSelector('#grid:not([hidden])');
 }
@@ -214,15 +216,14 @@ async function zipProgressAndCancel({ page, url, many }) {
   await ready(page, url);
   await openFiles(page, many);
   await page.waitForSelector('#list tbody tr');
-  let downloads = 0;
-  page.on('download', () => downloads++);
+  const before = await page.downloads();
   await page.click('#save-zip');
   await page.waitForFunction(() => !document.getElementById('progress-group').hidden && document.getElementById('progress').value > 0);
   await page.keyboard.press('Escape');
   await page.waitForFunction(() => document.getElementById('progress-group').hidden);
   check((await message(page)) === 'Saving the ZIP was cancelled', `after Esc: "${await message(page)}"`);
   await idle(page);
-  check(downloads === 0, 'a cancelled ZIP was saved');
+  check((await page.downloads()) === before, 'a cancelled ZIP was saved');
   const zip = await download(page, () => page.click('#save-zip'));
   const names = Object.keys(unzipSync(zip.bytes));
   check(names.length === 200 && names.includes('P0199.IPF.png'), `the ZIP holds ${names.length} files`);

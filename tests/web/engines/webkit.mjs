@@ -1,0 +1,197 @@
+// WebKit: Debian's WebKitWebDriver starting MiniBrowser (--automation) on a
+// private Xvfb display, driven by selenium-webdriver. Each test gets its own
+// driver and browser (a fresh HOME, the language from the locale).
+// WebDriver has no page events: what the tests need of them is read in the
+// page by a few lines run after every load (see AFTER_LOAD).
+import { spawn } from 'node:child_process';
+import { existsSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { createServer } from 'node:net';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { createRequire } from 'node:module';
+import { isFolder, locator, poll, shotPath, sleep, unsupported, visibleIn } from './common.mjs';
+
+const require = createRequire(new URL('../../../web/package.json', import.meta.url));
+const { Builder, By, Key } = require('selenium-webdriver');
+
+export const DRIVER = process.env.FC_WEBKIT_DRIVER || '/usr/bin/WebKitWebDriver';
+export const MINIBROWSER = process.env.FC_MINIBROWSER || '/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser';
+export const name = 'webkit';
+export const notChecked = [
+  'the requests the page makes (WebDriver reports none)',
+  'offline mode (WebDriver has none)',
+  'downloads saved by the browser (MiniBrowser under automation saves none): the bytes the page hands to its download link are checked instead',
+  'errors inside workers (only the page\'s own errors and console.error are seen)',
+];
+
+const KEYS = {
+  ArrowLeft: Key.ARROW_LEFT, ArrowRight: Key.ARROW_RIGHT, ArrowUp: Key.ARROW_UP, ArrowDown: Key.ARROW_DOWN,
+  Home: Key.HOME, End: Key.END, PageUp: Key.PAGE_UP, PageDown: Key.PAGE_DOWN, Enter: Key.ENTER,
+  Backspace: Key.BACK_SPACE, Escape: Key.ESCAPE, Tab: Key.TAB, Delete: Key.DELETE,
+};
+
+// Run in the page after every load: errors and console.error collected, and
+// every <a download> the page clicks kept with the Blob it points at.
+function AFTER_LOAD() {
+  if (globalThis.fcTest) return;
+  const test = { problems: [], downloads: [], blobs: new Map() };
+  globalThis.fcTest = test;
+  addEventListener('error', (e) => test.problems.push(`page error: ${e.message}`));
+  addEventListener('unhandledrejection', (e) => test.problems.push(`page error: ${e.reason?.message ?? e.reason}`));
+  const consoleError = console.error;
+  console.error = (...args) => {
+    test.problems.push(`console: ${args.join(' ')}`);
+    consoleError.apply(console, args);
+  };
+  const createObjectURL = URL.createObjectURL;
+  URL.createObjectURL = (blob) => {
+    const url = createObjectURL.call(URL, blob);
+    test.blobs.set(url, blob);
+    return url;
+  };
+  const click = HTMLAnchorElement.prototype.click;
+  HTMLAnchorElement.prototype.click = function clickAndKeep() {
+    if (this.hasAttribute('download') && test.blobs.has(this.href)) test.downloads.push({ name: this.download, blob: test.blobs.get(this.href) });
+    return click.call(this);
+  };
+}
+
+let display = null;
+
+// A display of our own, as tools/run-tests.sh's Qt viewer check makes one.
+async function startXvfb() {
+  let number = 120;
+  while (existsSync(`/tmp/.X11-unix/X${number}`) || existsSync(`/tmp/.X${number}-lock`)) number++;
+  const xvfb = spawn('Xvfb', [`:${number}`, '-screen', '0', '1600x1400x24', '-nolisten', 'tcp'], { stdio: 'ignore' });
+  process.on('exit', () => xvfb.kill());
+  for (let i = 0; i < 50 && !existsSync(`/tmp/.X11-unix/X${number}`); i++) await sleep(100);
+  if (!existsSync(`/tmp/.X11-unix/X${number}`)) throw new Error(`Xvfb did not start on :${number}`);
+  return { name: `:${number}`, xvfb };
+}
+
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const server = createServer().listen(0, '127.0.0.1', () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    }).on('error', reject);
+  });
+}
+
+async function startDriver(home, locale) {
+  const port = await freePort();
+  const env = { ...process.env, HOME: home, XDG_CONFIG_HOME: join(home, '.config'), XDG_CACHE_HOME: join(home, '.cache'), DISPLAY: display.name };
+  // WebKit takes navigator.language from the process's locale.
+  if (locale !== 'en-US') env.LC_ALL = `${locale.replace('-', '_')}.UTF-8`;
+  const process_ = spawn(DRIVER, [`--port=${port}`], { env, stdio: 'ignore' });
+  const url = `http://127.0.0.1:${port}`;
+  for (let i = 0; i < 100; i++) {
+    if (await fetch(`${url}/status`).then((r) => r.ok, () => false)) return { process: process_, url };
+    await sleep(50);
+  }
+  process_.kill();
+  throw new Error(`${DRIVER} did not answer on port ${port}`);
+}
+
+// The window is sized so that the page gets the asked viewport; MiniBrowser's
+// window has a smallest width, below which a size is refused as a skip.
+async function sizeWindow(driver, run, { width, height }) {
+  await driver.manage().window().setRect({ x: 0, y: 0, width, height });
+  const inner = await run('return [innerWidth, innerHeight]');
+  await driver.manage().window().setRect({ x: 0, y: 0, width: 2 * width - inner[0], height: 2 * height - inner[1] });
+  const got = await run('return [innerWidth, innerHeight]');
+  if (got[0] !== width || got[1] !== height) {
+    throw unsupported(`MiniBrowser's page cannot be ${width}×${height} (it is ${got[0]}×${got[1]})`);
+  }
+}
+
+export async function launch({ locale = 'en-US', viewport = { width: 1280, height: 800 } } = {}) {
+  display ??= await startXvfb();
+  const home = mkdtempSync(join(tmpdir(), 'fc-web-webkit-'));
+  mkdirSync(join(home, '.config'));
+  const server = await startDriver(home, locale);
+  let driver = null;
+  try {
+    driver = await new Builder().usingServer(server.url).withCapabilities({
+      browserName: 'MiniBrowser',
+      'webkitgtk:browserOptions': { binary: MINIBROWSER, args: ['--automation'] },
+    }).build();
+  } catch (error) {
+    server.process.kill();
+    throw error;
+  }
+  const run = (script, ...args) => driver.executeScript(script, ...args);
+  const evaluate = (fn, arg) => run(`return (${fn}).apply(null, arguments)`, arg ?? null);
+  const initScripts = [];
+  const afterLoad = async () => {
+    await evaluate(AFTER_LOAD);
+    for (const fn of initScripts) await evaluate(fn);
+  };
+  const page = {
+    async goto(url) {
+      await driver.get(url);
+      await afterLoad();
+    },
+    async reload() {
+      await driver.navigate().refresh();
+      await afterLoad();
+    },
+    url: () => driver.getCurrentUrl(),
+    waitForSelector: (selector, o) => poll(evaluate, visibleIn, selector, o),
+    waitForFunction: (fn, arg, o) => poll(evaluate, fn, arg, o),
+    evaluate,
+    $$eval: (selector, fn) => run(`return (${fn})([...document.querySelectorAll(arguments[0])])`, selector),
+    click: async (selector) => (await driver.findElement(By.css(selector))).click(),
+    keyboard: {
+      press: (key) => driver.actions().keyDown(KEYS[key] ?? key).keyUp(KEYS[key] ?? key).perform(),
+    },
+    async setInputFiles(selector, paths) {
+      const files = [paths].flat();
+      if (files.some(isFolder)) throw unsupported('WebKitWebDriver puts a folder into a file input as one empty file');
+      await (await driver.findElement(By.css(selector))).sendKeys(files.join('\n'));
+    },
+    async screenshot({ path }) {
+      writeFileSync(shotPath(path, name), Buffer.from(await driver.takeScreenshot(), 'base64'));
+    },
+    locator: (selector) => locator(evaluate, selector),
+    // Runs right after each load (WebDriver cannot run a script before the page's own).
+    addInitScript: (fn) => initScripts.push(fn),
+    downloads: () => evaluate(() => globalThis.fcTest.downloads.length),
+    async download(click) {
+      const before = await page.downloads();
+      await click();
+      await poll(evaluate, (n) => globalThis.fcTest.downloads.length > n, before);
+      const saved = await run(`const d = globalThis.fcTest.downloads[arguments[0]];
+        return d.blob.arrayBuffer().then((b) => {
+          const bytes = new Uint8Array(b);
+          let s = '';
+          for (let i = 0; i < bytes.length; i += 0x8000) s += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
+          return { name: d.name, data: btoa(s) };
+        });`, before);
+      return { name: saved.name, bytes: new Uint8Array(Buffer.from(saved.data, 'base64')) };
+    },
+  };
+  try {
+    await sizeWindow(driver, run, viewport);
+  } catch (error) {
+    await driver.quit().catch(() => {});
+    server.process.kill();
+    throw error;
+  }
+  return {
+    page,
+    requests: null,
+    blocked: new Set(),
+    problems: () => evaluate(() => globalThis.fcTest?.problems ?? []).catch((e) => [`reading the page's errors: ${e.message}`]),
+    async close() {
+      await driver.quit().catch(() => {});
+      server.process.kill();
+      rmSync(home, { recursive: true, force: true });
+    },
+  };
+}
+
+export async function finish() {
+  display?.xvfb.kill();
+  display = null;
+}
