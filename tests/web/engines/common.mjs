@@ -3,6 +3,7 @@
 // passed), screenshots kept apart by engine, and the page steps built on
 // evaluate() alone for drivers that have no such call of their own.
 import { mkdirSync, readdirSync, readFileSync, rmSync, statSync } from 'node:fs';
+import { createServer } from 'node:http';
 import { basename, dirname, join } from 'node:path';
 
 export function unsupported(reason) {
@@ -84,4 +85,21 @@ export function folderDownloads(folder) {
       }
     },
   };
+}
+
+// An HTTP proxy that records every request sent through it and refuses them
+// all: for a browser pointed at it, the network is off and every attempt is seen.
+export async function refusingProxy() {
+  const requests = [];
+  const server = createServer((request, response) => {
+    requests.push(request.url);
+    response.writeHead(502);
+    response.end();
+  });
+  server.on('connect', (request, socket) => {
+    requests.push(`https://${request.url.replace(/:443$/, '')}/`);
+    socket.destroy();
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  return { url: `http://127.0.0.1:${server.address().port}`, requests, close: () => server.close() };
 }

@@ -2,14 +2,16 @@
 // private Xvfb display, driven by selenium-webdriver. Each test gets its own
 // driver and browser (a fresh HOME, the language from the locale).
 // WebDriver has no page events: what the tests need of them is read in the
-// page by a few lines run after every load (see AFTER_LOAD).
+// page by a few lines run after every load (see AFTER_LOAD), and the network
+// goes through a proxy that records each request and refuses it (except the
+// local test server's, 127.0.0.1).
 import { spawn } from 'node:child_process';
 import { existsSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { createRequire } from 'node:module';
-import { isFolder, locator, poll, shotPath, sleep, unsupported, visibleIn } from './common.mjs';
+import { isFolder, locator, poll, refusingProxy, shotPath, sleep, unsupported, visibleIn } from './common.mjs';
 
 const require = createRequire(new URL('../../../web/package.json', import.meta.url));
 const { Builder, By, Key } = require('selenium-webdriver');
@@ -18,8 +20,7 @@ export const DRIVER = process.env.FC_WEBKIT_DRIVER || '/usr/bin/WebKitWebDriver'
 export const MINIBROWSER = process.env.FC_MINIBROWSER || '/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser';
 export const name = 'webkit';
 export const notChecked = [
-  'the requests the page makes (WebDriver reports none)',
-  'offline mode (WebDriver has none)',
+  'requests for file: URLs (WebDriver reports no requests; those to the network are seen by a refusing proxy)',
   'downloads saved by the browser (MiniBrowser under automation saves none): the bytes the page hands to its download link are checked instead',
   'errors inside workers (only the page\'s own errors and console.error are seen)',
 ];
@@ -109,15 +110,20 @@ export async function launch({ locale = 'en-US', viewport = { width: 1280, heigh
   display ??= await startXvfb();
   const home = mkdtempSync(join(tmpdir(), 'fc-web-webkit-'));
   mkdirSync(join(home, '.config'));
+  const proxy = await refusingProxy();
   const server = await startDriver(home, locale);
+  const stop = () => {
+    server.process.kill();
+    proxy.close();
+  };
   let driver = null;
   try {
     driver = await new Builder().usingServer(server.url).withCapabilities({
       browserName: 'MiniBrowser',
-      'webkitgtk:browserOptions': { binary: MINIBROWSER, args: ['--automation'] },
+      'webkitgtk:browserOptions': { binary: MINIBROWSER, args: ['--automation', `--proxy=${proxy.url}`, '--ignore-host=127.0.0.1'] },
     }).build();
   } catch (error) {
-    server.process.kill();
+    stop();
     throw error;
   }
   const run = (script, ...args) => driver.executeScript(script, ...args);
@@ -175,17 +181,17 @@ export async function launch({ locale = 'en-US', viewport = { width: 1280, heigh
     await sizeWindow(driver, run, viewport);
   } catch (error) {
     await driver.quit().catch(() => {});
-    server.process.kill();
+    stop();
     throw error;
   }
   return {
     page,
-    requests: null,
+    requests: proxy.requests,
     blocked: new Set(),
     problems: () => evaluate(() => globalThis.fcTest?.problems ?? []).catch((e) => [`reading the page's errors: ${e.message}`]),
     async close() {
       await driver.quit().catch(() => {});
-      server.process.kill();
+      stop();
       rmSync(home, { recursive: true, force: true });
     },
   };
