@@ -192,7 +192,8 @@ export async function launch({ locale = 'en-US', viewport = { width: 1280, heigh
     async close() {
       await driver.quit().catch(() => {});
       stop();
-      rmSync(home, { recursive: true, force: true });
+      // MiniBrowser's helper processes may still be writing their caches as they end.
+      rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
     },
   };
 }
