@@ -146,6 +146,9 @@ async function hostileFiles({ page, url, hostile }) {
       continue;
     }
     check(text.startsWith(`${name}: `) && text.length > name.length + 4 && !text.includes('\n'), `${name}: message "${text}"`);
+    // A picture that fails leaves no empty view and nothing to save.
+    const left = await page.evaluate(() => [document.getElementById('viewer').hidden, document.getElementById('save-png').disabled]);
+    check(left[0] && left[1], `${name}: after the failure the picture view is ${left[0] ? 'closed' : 'open'} and Save PNG ${left[1] ? 'off' : 'on'}`);
     checked++;
   }
   check(checked > 100, `only ${checked} hostile files gave a message`);

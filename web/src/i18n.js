@@ -37,6 +37,16 @@ const en = {
   notPlain: (text) => `refused: "${text}" is not a plain file name`,
   noPicture: 'not an IPF, IPQ or MCG picture',
   kinds: { ipf: 'IPF picture', ipq: 'IPQ multi-picture', mcg: 'MCG picture', vfs: 'VFS archive' },
+  more: 'More actions',
+  list: 'List',
+  thumbnails: 'Thumbnails',
+  files: 'Files',
+  view: 'Pictures',
+  picture: 'Picture',
+  facts: 'About the picture',
+  previousFrame: 'Previous frame',
+  nextFrame: 'Next frame',
+  progress: 'Progress',
 };
 
 const ja = {
@@ -76,6 +86,16 @@ const ja = {
   notPlain: (text) => `拒否: "${text}" は普通のファイル名ではありません`,
   noPicture: 'IPF、IPQ、MCG の画像ではありません',
   kinds: { ipf: 'IPF 画像', ipq: 'IPQ 複数画像', mcg: 'MCG 画像', vfs: 'VFS アーカイブ' },
+  more: 'その他の操作',
+  list: '一覧',
+  thumbnails: 'サムネイル',
+  files: 'ファイル',
+  view: '画像',
+  picture: '画像',
+  facts: '画像の情報',
+  previousFrame: '前のフレーム',
+  nextFrame: '次のフレーム',
+  progress: '進行状況',
 };
 
 export const lang = (globalThis.navigator?.language || 'en').toLowerCase().startsWith('ja') ? 'ja' : 'en';

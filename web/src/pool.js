@@ -1,13 +1,16 @@
 // A small pool of decoding workers. A job waits in a queue (most urgent
-// first) until a worker has room: each takes a few at once, so that it reads
-// the next one's bytes while it decodes. Cancelling a waiting job drops it; a
+// first) until a worker has room: each takes a few at once, so that the next
+// one's bytes are read while it decodes. The page reads a job's bytes
+// (`blob.slice(start, end).arrayBuffer()`, just that range) and transfers
+// them to the worker: WebKit's workers cannot read a Blob when the page comes
+// from file://, the page itself can, and a transfer copies nothing. Cancelling a waiting job drops it; a
 // job handed out but not begun is skipped by its worker; cancelling the one
 // a worker is busy with ends that worker, whose place a fresh one takes (its
 // other jobs go back to the queue), so that a superseded decode never runs on.
 const KEEP_MEMORY = 192 * 1048576;
 const PER_WORKER = 6;
 
-export function createPool({ size, workerUrl, wasm }) {
+export function createPool({ size, workerUrl, wasm, maxInputBytes }) {
   const queue = [];
   const slots = [];
   let nextId = 1;
@@ -49,7 +52,10 @@ export function createPool({ size, workerUrl, wasm }) {
   // A fresh worker in the slot; what the old one held goes back to the queue.
   function restart(slot) {
     slot.worker.terminate();
-    for (const job of slot.jobs.splice(0).reverse()) queue.unshift(job);
+    for (const job of slot.jobs.splice(0).reverse()) {
+      job.slot = null;
+      queue.unshift(job);
+    }
     spawn(slot);
   }
 
@@ -65,8 +71,33 @@ export function createPool({ size, workerUrl, wasm }) {
       const job = queue.shift();
       slot.jobs.push(job);
       job.slot = slot;
-      slot.worker.postMessage({ id: job.id, op: job.op, ...job.args });
+      send(slot, job);
     }
+  }
+
+  // What a job's span holds: its bytes, or why they could not be read. A
+  // span over the core's limit is not read at all: the worker refuses it by
+  // its size.
+  function read({ blob, start = 0, end = blob.size }) {
+    if (end - start > maxInputBytes) return Promise.resolve({ size: end - start });
+    return blob.slice(start, end).arrayBuffer().then(
+      (bytes) => ({ bytes }),
+      (error) => ({ readError: String(error?.message || error) }),
+    );
+  }
+
+  // Reads start at once; the jobs reach their worker in the order they were
+  // handed to it. A job cancelled, or taken back by a restart, while its
+  // bytes were read is not sent (a restart sends it again from the queue).
+  function send(slot, job) {
+    const { blob, start, end, ...rest } = job.args;
+    const reading = blob ? read({ blob, start, end }) : Promise.resolve({});
+    const worker = slot.worker;
+    slot.sending = (slot.sending ?? Promise.resolve()).then(async () => {
+      const data = await reading;
+      if (job.done || job.slot !== slot || slot.worker !== worker) return;
+      worker.postMessage({ id: job.id, op: job.op, ...rest, ...data }, data.bytes ? [data.bytes] : []);
+    });
   }
 
   for (let i = 0; i < size; i++) {

@@ -3,11 +3,14 @@
 // enlarged, panned by dragging. Only the shown picture is kept decoded.
 import { t } from './i18n.js';
 import { bytesOf } from './sources.js';
+import { attachGestures } from './gestures.js';
 
 const $ = (id) => document.getElementById(id);
 const STEPS = [0.125, 0.25, 0.5, 1, 2, 3, 4, 6, 8, 12, 16];
+const MIN_ZOOM = STEPS[0];
+const MAX_ZOOM = STEPS[STEPS.length - 1];
 
-export function createViewer({ pool, onFrame }) {
+export function createViewer({ pool, onFrame, onSwipe }) {
   let job = null;
   let shown = null; // {item, info, frame, width, height, palette, depth}
   let wanted = null; // {item, frame}: the last one asked for, shown or still decoding
@@ -50,10 +53,11 @@ export function createViewer({ pool, onFrame }) {
 
   function describe() {
     const { info, frame } = shown;
-    const frames = $('frames');
     const multi = info.kind === 'ipq' && info.frameCount > 0;
-    frames.hidden = !multi;
-    frames.textContent = multi ? (frame < 0 ? `${t.stacked} (${info.frameCount})` : t.frame(frame + 1, info.frameCount)) : '';
+    $('frames').hidden = !multi;
+    $('frame-label').textContent = multi ? (frame < 0 ? `${t.stacked} (${info.frameCount})` : t.frame(frame + 1, info.frameCount)) : '';
+    $('frame-prev').disabled = frame < 0;
+    $('frame-next').disabled = frame >= info.frameCount - 1;
     const facts = [
       [t.kind, t.kinds[info.kind] ?? info.kind],
       [t.width, shown.width],
@@ -110,6 +114,7 @@ export function createViewer({ pool, onFrame }) {
     canvas.height = result.height;
     canvas.getContext('2d').putImageData(new ImageData(result.rgba, result.width, result.height), 0, 0);
     canvas.dataset.item = item.path;
+    canvas.setAttribute('aria-label', `${item.name}, ${result.width} × ${result.height}`);
     canvas.dataset.frame = String(frame);
     layout();
     describe();
@@ -121,6 +126,12 @@ export function createViewer({ pool, onFrame }) {
   function setZoom(next) {
     zoom = next;
     layout();
+  }
+
+  // A pinch's zoom, kept within the steps' range; the scale it took.
+  function zoomTo(next) {
+    setZoom(Math.max(MIN_ZOOM, Math.min(MAX_ZOOM, next)));
+    return scale();
   }
 
   function stepZoom(direction) {
@@ -136,7 +147,8 @@ export function createViewer({ pool, onFrame }) {
     // for last, not from the one still on screen.
     const from = wanted && wanted.item === shown.item ? wanted.frame : shown.frame;
     const frame = Math.max(-1, Math.min(last, to(from, last)));
-    if (frame !== from) open(shown.item, frame).then(() => onFrame());
+    const item = shown.item;
+    if (frame !== from) open(item, frame).then((result) => onFrame(item, result));
     return true;
   }
 
@@ -156,29 +168,14 @@ export function createViewer({ pool, onFrame }) {
     }
   }
 
-  // Panning: drag the picture.
-  let drag = null;
-  stage.addEventListener('pointerdown', (event) => {
-    drag = { x: event.clientX, y: event.clientY, left: stage.scrollLeft, top: stage.scrollTop };
-    stage.setPointerCapture(event.pointerId);
-    stage.classList.add('panning');
-  });
-  stage.addEventListener('pointermove', (event) => {
-    if (!drag) return;
-    stage.scrollLeft = drag.left - (event.clientX - drag.x);
-    stage.scrollTop = drag.top - (event.clientY - drag.y);
-  });
-  const endDrag = () => {
-    drag = null;
-    stage.classList.remove('panning');
-  };
-  stage.addEventListener('pointerup', endDrag);
-  stage.addEventListener('pointercancel', endDrag);
+  attachGestures(stage, { scale, zoomTo, swipe: onSwipe });
   new ResizeObserver(layout).observe(stage);
   $('fit').onclick = () => setZoom('fit');
   $('actual').onclick = () => setZoom(1);
   $('zoom-in').onclick = () => stepZoom(1);
   $('zoom-out').onclick = () => stepZoom(-1);
+  $('frame-prev').onclick = () => stepFrame((f) => f - 1);
+  $('frame-next').onclick = () => stepFrame((f) => f + 1);
 
   return { open, close, onKey, frame: () => (shown ? shown.frame : -1), shown: () => shown };
 }

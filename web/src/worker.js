@@ -1,6 +1,6 @@
-// A decoding worker: one core instance, one job at a time. The page sends a
-// Blob (a File or a slice of one: posting it copies nothing) and the worker
-// reads just those bytes, so an archive is never read whole.
+// A decoding worker: one core instance, one job at a time. The page reads
+// just the bytes of a job (a file, or one member of an archive) and
+// transfers them here, so an archive is never read whole.
 import { instantiateCore } from './core.js';
 import { encodePng } from './png.js';
 import { shrink } from './shrink.js';
@@ -19,17 +19,17 @@ function failure(message) {
   return { ok: false, message };
 }
 
-async function readPicture(blob, read) {
-  if (blob.size > core.limits.maxInputBytes) {
+// A job's bytes as the page sent them: {bytes} or {error}.
+function readPicture({ bytes, readError }) {
+  if (readError !== undefined) return { bytes: null, error: failure(readError) };
+  if (!bytes || bytes.byteLength > core.limits.maxInputBytes) {
     return { bytes: null, error: failure(`F&C picture file larger than ${Math.round(core.limits.maxInputBytes / 1048576)} MiB`) };
   }
-  const bytes = await (read ?? blob.arrayBuffer().then((b) => new Uint8Array(b), (e) => e));
-  if (bytes instanceof Error) return { bytes: null, error: failure(bytes.message) };
-  return { bytes, error: null };
+  return { bytes: new Uint8Array(bytes), error: null };
 }
 
-async function decode(blob, read, frame) {
-  const { bytes, error } = await readPicture(blob, read);
+function decode(message, frame) {
+  const { bytes, error } = readPicture(message);
   return error ?? decoded(bytes, frame);
 }
 
@@ -41,8 +41,9 @@ function decoded(bytes, frame) {
 
 const jobs = {
   // A small picture for the grid; what is no picture only says its kind.
-  async thumb({ blob, read, frame, max }) {
-    const { bytes, error } = await readPicture(blob, read);
+  async thumb(message) {
+    const { frame, max } = message;
+    const { bytes, error } = readPicture(message);
     if (error) return [error, []];
     const kind = core.sniff(bytes);
     if (!['ipf', 'ipq', 'mcg'].includes(kind)) return [{ ok: true, kind, picture: false }, []];
@@ -55,8 +56,9 @@ const jobs = {
     return [{ ok: true, kind, picture: true, width: small.width, height: small.height, bitmap, fullWidth: picture.width, fullHeight: picture.height }, [bitmap]];
   },
   // The picture (or one IPQ frame) with its description, for the viewer.
-  async decode({ blob, read, frame }) {
-    const { bytes, error } = await readPicture(blob, read);
+  async decode(message) {
+    const { frame } = message;
+    const { bytes, error } = readPicture(message);
     if (error) return [error, []];
     const info = core.describe(bytes);
     if (!info.ok) return [failure(info.message), []];
@@ -66,8 +68,8 @@ const jobs = {
     return [result, [p.rgba.buffer]];
   },
   // fcview convert --all's files of one picture: each IPQ frame, else the picture.
-  async convert({ blob, read }) {
-    const { bytes, error } = await readPicture(blob, read);
+  async convert(message) {
+    const { bytes, error } = readPicture(message);
     if (error) return [error, []];
     const info = core.describe(bytes);
     if (!info.ok) return [failure(info.message), []];
@@ -79,16 +81,15 @@ const jobs = {
     }
     return [{ ok: true, outputs }, outputs.filter((o) => o.ok).map((o) => o.png.buffer)];
   },
-  async png({ blob, read, frame }) {
-    const p = await decode(blob, read, frame);
+  async png(message) {
+    const p = decode(message, message.frame);
     if (!p.ok) return [p, []];
     const png = await encodePng(p);
     return [{ ok: true, png, width: p.width, height: p.height }, [png.buffer]];
   },
 };
 
-// Jobs run one at a time in the order they came, but each job's bytes are
-// read as soon as it arrives, so that reading overlaps the decoding before it.
+// Jobs run one at a time in the order they came.
 const queue = [];
 const cancelled = new Set();
 let running = false;
@@ -128,11 +129,6 @@ onmessage = (event) => {
   if (message.op === 'cancel') {
     if (queue.some((m) => m.id === message.id)) cancelled.add(message.id);
     return;
-  }
-  if (message.start !== undefined) message.blob = message.blob.slice(message.start, message.end);
-  // Read ahead only what the limit lets through (the limit is the core's, once it is there).
-  if (message.blob && core && message.blob.size <= core.limits.maxInputBytes) {
-    message.read = message.blob.arrayBuffer().then((b) => new Uint8Array(b), (e) => e);
   }
   queue.push(message);
   drain();

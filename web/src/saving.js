@@ -1,0 +1,73 @@
+// What the page saves: the shown picture as PNG, a member's bytes as they
+// are, and every picture of the list as one ZIP.
+import { $, state, current, selectedItem, baseName } from './state.js';
+import { report } from './report.js';
+import { bytesOf } from './sources.js';
+import { frameFileName } from './names.js';
+import { exportZip } from './zipexport.js';
+import { t } from './i18n.js';
+
+function download(blob, name) {
+  const a = document.createElement('a');
+  a.href = URL.createObjectURL(blob);
+  a.download = name;
+  document.body.append(a);
+  a.click();
+  a.remove();
+  setTimeout(() => URL.revokeObjectURL(a.href), 60000);
+}
+
+export async function savePng() {
+  const item = selectedItem();
+  if (state.mode !== 'picture' || !item) return;
+  const frame = state.viewer.frame();
+  const result = await state.pool.run('png', { ...bytesOf(item), frame }, -1).promise;
+  if (!result.ok) {
+    report(`${item.path}: ${result.message}`, true);
+    return;
+  }
+  const base = baseName(item.name) + '.png';
+  download(new Blob([result.png], { type: 'image/png' }), frame < 0 ? base : frameFileName(base, frame));
+}
+
+export function saveRaw() {
+  const item = selectedItem();
+  if (item) download(item.blob, baseName(item.name));
+}
+
+function showProgress(on) {
+  $('progress-group').hidden = !on;
+  $('save-zip').disabled = on;
+}
+
+export async function saveZip() {
+  const list = current();
+  if (!list || state.exporting) return;
+  const signal = { cancelled: false, jobs: new Set() };
+  state.exporting = {
+    cancel() {
+      signal.cancelled = true;
+      for (const job of signal.jobs) job.cancel();
+    },
+  };
+  showProgress(true);
+  const progress = (done, total) => {
+    $('progress').max = Math.max(1, total);
+    $('progress').value = done;
+    report(t.zipProgress(done, total));
+  };
+  try {
+    const result = await exportZip({ items: list.items, inArchive: list.inArchive, pool: state.pool, progress, signal });
+    if (result.cancelled) {
+      report(t.zipCancelled);
+      return;
+    }
+    for (const failure of result.failures) report(`${list.title}: ${failure}`, true);
+    // A ZIP without a picture is no export: the failures above say why.
+    if (result.blob && result.pictures > 0) download(result.blob, baseName(list.title) + '.zip');
+    report(t.zipDone(result.pictures, result.failures.length), result.failures.length > 0 || result.pictures === 0);
+  } finally {
+    state.exporting = null;
+    showProgress(false);
+  }
+}
