@@ -36,8 +36,9 @@ async function picturesOfEveryDepth({ page, url, fx }) {
 async function archiveView({ page, url, fx }) {
   await ready(page, url);
   await openFiles(page, fx.names);
-  await page.waitForSelector('#list tbody tr');
   const listed = JSON.parse(fcview('list', '--json', fx.names)).members;
+  // The archive's rows, not the opened file's own row that may come first.
+  await page.waitForFunction((n) => document.querySelectorAll('#list tbody tr').length === n, listed.length);
   const names = await listNames(page);
   check(JSON.stringify(names) === JSON.stringify(listed.map((m) => m.name)), `names ${JSON.stringify(names)}`);
   const sizes = await page.$$eval('#list tbody tr', (rows) => rows.map((r) => Number(r.cells[1].textContent.replace(/\D/g, ''))));

@@ -21,11 +21,15 @@ export async function launch(options = {}) {
     evaluate: (fn, arg) => p.evaluate(fn, arg),
     $$eval: (selector, fn) => p.$$eval(selector, fn),
     click: (selector) => p.click(selector),
+    tap: (selector) => p.tap(selector),
+    focus: (selector) => p.focus(selector),
     keyboard: { press: (key) => p.keyboard.press(key) },
     setInputFiles: (selector, paths) => p.setInputFiles(selector, paths),
     screenshot: ({ path }) => p.screenshot({ path: shotPath(path, name) }),
     locator: (selector) => p.locator(selector),
     addInitScript: (fn) => p.addInitScript(fn),
+    // Chromium's own protocol, for input the other drivers have no call for (touch points).
+    context: () => ({ newCDPSession: () => p.context().newCDPSession(p) }),
     downloads: async () => downloads,
     async download(click) {
       const [file] = await Promise.all([p.waitForEvent('download', { timeout: 30000 }), click()]);

@@ -34,7 +34,7 @@ export async function poll(evaluate, fn, arg, { timeout = 30000 } = {}) {
     const value = await evaluate(fn, arg);
     if (value) return value;
     if (Date.now() > until) throw new Error(`waiting for ${String(fn).replace(/\s+/g, ' ').slice(0, 120)} timed out after ${timeout} ms`);
-    await sleep(50);
+    await sleep(20);
   }
 }
 

@@ -55,10 +55,12 @@ export async function launch({ offline = false, locale = 'en-US', viewport = { w
     reload: () => p.reload(),
     url: async () => p.url(),
     waitForSelector: (selector, o = {}) => p.waitForSelector(selector, { visible: true, ...o }),
-    waitForFunction: (fn, arg, o = {}) => p.waitForFunction(fn, o, arg),
+    waitForFunction: (fn, arg, o = {}) => p.waitForFunction(fn, { polling: 20, ...o }, arg),
     evaluate,
     $$eval: (selector, fn) => p.$$eval(selector, fn),
     click: (selector) => p.click(selector),
+    tap: (selector) => p.tap(selector),
+    focus: (selector) => p.focus(selector),
     keyboard: { press: (key) => p.keyboard.press(key) },
     async setInputFiles(selector, paths) {
       const files = [paths].flat();

@@ -22,6 +22,7 @@ export const name = 'webkit';
 export const notChecked = [
   'requests for file: URLs (WebDriver reports no requests; those to the network are seen by a refusing proxy)',
   'downloads saved by the browser (MiniBrowser under automation saves none): the bytes the page hands to its download link are checked instead',
+  'touch input (WebDriver on WebKitGTK has none): a tap is a click, sizes are the window\'s',
   'errors inside workers (only the page\'s own errors and console.error are seen)',
 ];
 
@@ -97,13 +98,16 @@ async function startDriver(home, locale) {
 // The window is sized so that the page gets the asked viewport; MiniBrowser's
 // window has a smallest width, below which a size is refused as a skip.
 async function sizeWindow(driver, run, { width, height }) {
-  await driver.manage().window().setRect({ x: 0, y: 0, width, height });
-  const inner = await run('return [innerWidth, innerHeight]');
-  await driver.manage().window().setRect({ x: 0, y: 0, width: 2 * width - inner[0], height: 2 * height - inner[1] });
-  const got = await run('return [innerWidth, innerHeight]');
-  if (got[0] !== width || got[1] !== height) {
-    throw unsupported(`MiniBrowser's page cannot be ${width}×${height} (it is ${got[0]}×${got[1]})`);
+  let got = [0, 0];
+  let asked = [width, height];
+  for (let attempt = 0; attempt < 5; attempt++) {
+    await driver.manage().window().setRect({ x: 0, y: 0, width: asked[0], height: asked[1] });
+    await sleep(100);
+    got = await run('return [innerWidth, innerHeight]');
+    if (got[0] === width && got[1] === height) return;
+    asked = [asked[0] + width - got[0], asked[1] + height - got[1]];
   }
+  throw unsupported(`MiniBrowser's page cannot be ${width}×${height} (it is ${got[0]}×${got[1]})`);
 }
 
 export async function launch({ locale = 'en-US', viewport = { width: 1280, height: 800 } } = {}) {
@@ -127,7 +131,8 @@ export async function launch({ locale = 'en-US', viewport = { width: 1280, heigh
     throw error;
   }
   const run = (script, ...args) => driver.executeScript(script, ...args);
-  const evaluate = (fn, arg) => run(`return (${fn}).apply(null, arguments)`, arg ?? null);
+  // A string is run as a script body (what WebDriver runs), a function is called with arg.
+  const evaluate = (fn, arg) => (typeof fn === 'string' ? run(fn) : run(`return (${fn}).apply(null, arguments)`, arg ?? null));
   const initScripts = [];
   const afterLoad = async () => {
     await evaluate(AFTER_LOAD);
@@ -148,6 +153,9 @@ export async function launch({ locale = 'en-US', viewport = { width: 1280, heigh
     evaluate,
     $$eval: (selector, fn) => run(`return (${fn})([...document.querySelectorAll(arguments[0])])`, selector),
     click: async (selector) => (await driver.findElement(By.css(selector))).click(),
+    // WebDriver on WebKitGTK has no touch input: a tap is the pointer's click.
+    tap: async (selector) => (await driver.findElement(By.css(selector))).click(),
+    focus: (selector) => evaluate((s) => document.querySelector(s).focus(), selector),
     keyboard: {
       press: (key) => driver.actions().keyDown(KEYS[key] ?? key).keyUp(KEYS[key] ?? key).perform(),
     },
@@ -166,7 +174,9 @@ export async function launch({ locale = 'en-US', viewport = { width: 1280, heigh
     async download(click) {
       const before = await page.downloads();
       await click();
-      await poll(evaluate, (n) => globalThis.fcTest.downloads.length > n, before);
+      await poll(evaluate, (n) => globalThis.fcTest.downloads.length > n, before).catch(() => {
+        throw new Error('the click gave no download within 30 s');
+      });
       const saved = await run(`const d = globalThis.fcTest.downloads[arguments[0]];
         return d.blob.arrayBuffer().then((b) => {
           const bytes = new Uint8Array(b);
