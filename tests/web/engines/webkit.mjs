@@ -82,7 +82,14 @@ function freePort() {
 
 async function startDriver(home, locale) {
   const port = await freePort();
-  const env = { ...process.env, HOME: home, XDG_CONFIG_HOME: join(home, '.config'), XDG_CACHE_HOME: join(home, '.cache'), DISPLAY: display.name };
+  const env = {
+    ...process.env,
+    HOME: home,
+    XDG_CONFIG_HOME: join(home, '.config'),
+    XDG_CACHE_HOME: join(home, '.cache'),
+    DISPLAY: display.name,
+    MESA_SHADER_CACHE_DISABLE: 'true',
+  };
   // WebKit takes navigator.language from the process's locale.
   if (locale !== 'en-US') env.LC_ALL = `${locale.replace('-', '_')}.UTF-8`;
   const process_ = spawn(DRIVER, [`--port=${port}`], { env, stdio: 'ignore' });
@@ -202,8 +209,13 @@ export async function launch({ locale = 'en-US', viewport = { width: 1280, heigh
     async close() {
       await driver.quit().catch(() => {});
       stop();
-      // MiniBrowser's helper processes may still be writing their caches as they end.
-      rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
+      // MiniBrowser's helper processes may outlive the session a moment: the
+      // folder goes when it can, and a leftover is no test's failure.
+      try {
+        rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
+      } catch {
+        // left in the temporary folder
+      }
     },
   };
 }
