@@ -72,6 +72,18 @@ bool OutputBatch::Stage(const fs::path& target, const uint8_t* data, size_t size
 }
 
 bool OutputBatch::Stage(const fs::path& target, const std::vector<Piece>& pieces, std::string* reason) {
+  return Stage(target, [&pieces](std::FILE* file, std::string* why) {
+    for (const Piece& piece : pieces) {
+      if (piece.Size != 0 && std::fwrite(piece.Data, 1, piece.Size, file) != piece.Size) {
+        *why = "write error";
+        return false;
+      }
+    }
+    return true;
+  }, reason);
+}
+
+bool OutputBatch::Stage(const fs::path& target, const Writer& write, std::string* reason) {
   if (!MayWrite(target, reason)) return false;
   std::error_code error;
   const bool exists = fs::exists(fs::symlink_status(target, error));
@@ -88,16 +100,10 @@ bool OutputBatch::Stage(const fs::path& target, const std::vector<Piece>& pieces
     return false;
   }
   Staged.push_back(StagedFile{target, temporary, exists});
-  bool written = true;
-  for (const Piece& piece : pieces) {
-    written = written && (piece.Size == 0 || std::fwrite(piece.Data, 1, piece.Size, file) == piece.Size);
-  }
+  const bool written = write(file, reason);
   const bool closed = std::fclose(file) == 0;
-  if (!written || !closed) {
-    *reason = "write error";
-    return false;
-  }
-  return true;
+  if (written && !closed) *reason = "write error";
+  return written && closed;
 }
 
 bool OutputBatch::Commit(std::string* reason) {

@@ -4,6 +4,8 @@
 // do they take their names.
 #pragma once
 #include <cstdint>
+#include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -45,6 +47,11 @@ class OutputBatch {
     size_t Size;
   };
   bool Stage(const fs::path& target, const std::vector<Piece>& pieces, std::string* reason);
+
+  // The same for bytes that `write` puts into the open file; when it returns
+  // false, *reason is what it set there.
+  using Writer = std::function<bool(std::FILE* file, std::string* reason)>;
+  bool Stage(const fs::path& target, const Writer& write, std::string* reason);
 
   // The temporary file of the last output staged, to read it back before Commit().
   fs::path LastTemporary() const { return Staged.empty() ? fs::path() : Staged.back().Temporary; }

@@ -1,13 +1,16 @@
 #include "fcview/pack_commands.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <functional>
-#include <memory>
 
 #include "fcview/cli.h"
 #include "fcview/encode.h"
 #include "fcview/files.h"
 #include "fcview/names.h"
+#include "fcview/plan_stream.h"
 #include "fcview/text.h"
 #include "fcview/vfs_pack.h"
 #include "vfs_archive/vfs_format.h"
@@ -40,31 +43,66 @@ bool SplitInputsAndOutput(const std::vector<std::string>& args, bool* force, std
   return true;
 }
 
-// Writes the plan to a temporary file, reads it back, and only then gives it its name.
-int WriteArchive(const VfsPlan& plan, const std::string& out, bool force, size_t members,
-                 const std::function<void()>& beforeRename) {
+// Writes the plan to a temporary file, reading the inputs (by the plan's
+// Source numbers) one at a time, reads it back against them, and only then
+// gives it its name.
+int WriteArchive(const VfsPlan& plan, const std::vector<std::string>& inputs, const std::string& out, bool force,
+                 size_t members, const std::function<void()>& beforeRename) {
   OutputBatch batch(force);
   std::string reason;
   const fs::path target = PathFromArgument(out);
   if (!batch.MayWrite(target, &reason)) return Fail(out, reason);
-  std::vector<OutputBatch::Piece> pieces{{plan.Head.data(), plan.Head.size()}};
-  for (const VfsPiece& piece : plan.Pieces) pieces.push_back({piece.Data, piece.Size});
-  if (!batch.Stage(target, pieces, &reason)) return Fail(out, reason);
-  MappedInput written;
+  std::vector<fs::path> files;
+  for (const std::string& input : inputs) files.push_back(PathFromArgument(input));
+  StreamFailure failure;
+  const auto inputFailed = [&]() {
+    return Fail(inputs[failure.Source], failure.Reason + "; nothing was kept");
+  };
+  const bool staged = batch.Stage(target, [&](std::FILE* file, std::string* why) {
+    const auto put = [file](const uint8_t* data, size_t size) { return std::fwrite(data, 1, size, file) == size; };
+    if (StreamPlan(plan, files, put, &failure)) return true;
+    *why = failure.Reason.empty() ? "write error" : failure.Reason;
+    return false;
+  }, &reason);
+  if (!staged) return failure.Source < inputs.size() ? inputFailed() : Fail(out, reason);
   std::vector<FileInfo> listed;
-  if (!MapWholeFile(batch.LastTemporary(), &written.File, &reason) || !MatchesPlan(written.Range(), plan) ||
-      ListMembers(written.Range(), VfsFormat, &listed) != 0 || listed.size() != members) {
+  if (!FileMatchesPlan(batch.LastTemporary(), plan, files, &failure)) {
+    if (failure.Source < inputs.size()) return inputFailed();
     return Fail(out, "the archive written does not read back as planned; nothing was kept");
   }
-  UnmapWholeFile(&written.File);
+  // The file's head is the plan's: its directory must list every member.
+  if (ListMembers(InputRange{plan.Head.data(), plan.Head.size()}, VfsFormat, &listed) != 0 || listed.size() != members) {
+    return Fail(out, "the archive written does not read back as planned; nothing was kept");
+  }
   beforeRename();
   if (!batch.Commit(&reason)) return Fail(out, reason);
   return ExitSuccess;
 }
 
-bool MapInput(const std::string& file, std::vector<std::unique_ptr<MappedInput>>* inputs, std::string* reason) {
-  inputs->push_back(std::make_unique<MappedInput>());
-  return MapWholeFile(PathFromArgument(file), &inputs->back()->File, reason);
+// The size of an input file, without reading or mapping it: the plan is made
+// from sizes, and each file is read only while the archive is written. A
+// size the 32-bit fields cannot take stays too large for the planner.
+bool InputSize(const std::string& file, size_t* size, std::string* reason) {
+  const fs::path path = PathFromArgument(file);
+  std::error_code error;
+  if (fs::is_directory(path, error)) {
+    *reason = "is a directory";
+    return false;
+  }
+  const uintmax_t bytes = fs::file_size(path, error);
+  if (error) {
+    *reason = error.message();
+    return false;
+  }
+  // Opened once now, so that an unreadable input is refused before anything is written.
+  std::FILE* opened = OpenForReading(path);
+  if (opened == nullptr) {
+    *reason = std::strerror(errno);
+    return false;
+  }
+  std::fclose(opened);
+  *size = static_cast<size_t>(std::min<uintmax_t>(bytes, SIZE_MAX));
+  return true;
 }
 
 } // namespace
@@ -127,20 +165,20 @@ int Pack(const std::vector<std::string>& args) {
     std::sort(names.begin(), names.end());
     for (const std::string& name : names) files.push_back(OutputName(dir, name));
   }
-  std::vector<std::unique_ptr<MappedInput>> inputs;
   std::vector<PackMember> members;
   for (const std::string& file : files) {
     const fs::path path = PathFromArgument(file);
     if (fs::is_directory(path, error)) return Fail(file, "is a directory; a VFS archive holds no directories");
     std::string reason, name;
     if (!MemberBytes(PathText(path.filename()), &name, &reason)) return Fail(file, "its name " + reason);
-    if (!MapInput(file, &inputs, &reason)) return Fail(file, reason);
-    members.push_back(PackMember{name, VfsPiece{inputs.back()->File.Data, inputs.back()->File.Size}});
+    size_t size = 0;
+    if (!InputSize(file, &size, &reason)) return Fail(file, reason);
+    members.push_back(PackMember{name, VfsPiece{nullptr, size, members.size()}});
   }
   VfsPlan plan;
   std::string reason;
-  if (!PlanPack(members, &plan, &reason)) return Fail(out, "refused: member " + reason);
-  const int status = WriteArchive(plan, out, force, members.size(), [] {});
+  if (!PlanPack(members, &plan, &reason)) return Fail(out, "refused: " + reason);
+  const int status = WriteArchive(plan, files, out, force, members.size(), [] {});
   if (status != ExitSuccess) return status;
   Print(stdout, "packed %zu member%s into %s\n", members.size(), members.size() == 1 ? "" : "s", out.c_str());
   return ExitSuccess;
@@ -160,7 +198,7 @@ int Replace(const std::vector<std::string>& args) {
   if (!LoadArchive(file, &archive, &kind, &members, &status)) return status;
   if (kind.Format != &VfsFormat) return Fail(file, "not a VFS archive");
 
-  std::vector<std::unique_ptr<MappedInput>> inputs;
+  std::vector<std::string> sources;
   std::vector<Replacement> replacements;
   for (size_t k = 2; k < positional.size(); ++k) {
     const std::string& pair = positional[k];
@@ -178,14 +216,16 @@ int Replace(const std::vector<std::string>& args) {
       if (earlier.Entry == matched[0]) return Fail(file, "member " + members[matched[0]].Text + " is replaced twice");
     }
     std::string reason;
-    if (!MapInput(source, &inputs, &reason)) return Fail(source, reason);
-    replacements.push_back(Replacement{matched[0], VfsPiece{inputs.back()->File.Data, inputs.back()->File.Size}});
+    size_t size = 0;
+    if (!InputSize(source, &size, &reason)) return Fail(source, reason);
+    replacements.push_back(Replacement{matched[0], VfsPiece{nullptr, size, sources.size()}});
+    sources.push_back(source);
   }
   VfsPlan plan;
   std::string reason;
   if (!PlanReplace(archive.Range(), replacements, &plan, &reason)) return Fail(file, reason);
   // The archive may be its own output (with --force): it is let go before the rename.
-  status = WriteArchive(plan, out, force, members.size(), [&archive] { UnmapWholeFile(&archive.File); });
+  status = WriteArchive(plan, sources, out, force, members.size(), [&archive] { UnmapWholeFile(&archive.File); });
   if (status != ExitSuccess) return status;
   Print(stdout, "wrote %s: %zu member%s, %zu replaced\n", out.c_str(), members.size(), members.size() == 1 ? "" : "s",
         replacements.size());

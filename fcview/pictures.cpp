@@ -12,6 +12,26 @@
 
 namespace fcview {
 
+namespace {
+
+// Runs `step`, answering ResultNoMemory when an allocation in it fails. Built
+// without exceptions (the browser's writers module), a failed allocation ends
+// the program instead, which the page sees as a trap.
+template <typename Step>
+int32_t NoMemoryAsResult(const Step& step) {
+#if defined(__cpp_exceptions)
+  try {
+    return step();
+  } catch (const std::bad_alloc&) {
+    return ResultNoMemory;
+  }
+#else
+  return step();
+#endif
+}
+
+} // namespace
+
 const char* KindName(PictureKind kind) {
   switch (kind) {
     case IpfPicture: return "IPF picture";
@@ -104,20 +124,18 @@ int32_t DecodeToRgb(const InputRange& input, int32_t mode, RgbImage* image) {
   DibLayout layout{};
   result = ComputeDibLayout(info, &layout);
   if (result != ResultSuccess) return result;
-  try {
+  return NoMemoryAsResult([&]() {
     std::vector<uint8_t> table(static_cast<size_t>(layout.ColourEntries) * 4, 0);
     std::vector<uint8_t> pixels(static_cast<size_t>(layout.ImageSize), 0);
     const DibTarget dib{table.empty() ? nullptr : table.data(), layout.ColourEntries, pixels.data(), layout.Stride,
                         info.Height};
-    result = DecodePicture(picture, mode, dib, Progress{nullptr, 0});
-    if (result != ResultSuccess) return result;
+    const int32_t decoded = DecodePicture(picture, mode, dib, Progress{nullptr, 0});
+    if (decoded != ResultSuccess) return decoded;
     DibToRgb(DibPixels{info.Width, info.Height, info.ColorDepth, table.data(), pixels.data(),
                        static_cast<size_t>(layout.Stride)},
              image);
-  } catch (const std::bad_alloc&) {
-    return ResultNoMemory;
-  }
-  return ResultSuccess;
+    return ResultSuccess;
+  });
 }
 
 int32_t FrameAsIpf(const InputRange& input, int32_t index, std::vector<uint8_t>* ipf) {
@@ -128,11 +146,11 @@ int32_t FrameAsIpf(const InputRange& input, int32_t index, std::vector<uint8_t>*
   int32_t size = 0;
   int32_t result = IpqFormat.Locate(input, member, name, &size, &cursor);
   if (result != ResultSuccess) return result;
-  try {
+  result = NoMemoryAsResult([&]() {
     ipf->assign(static_cast<size_t>(size), 0);
-  } catch (const std::bad_alloc&) {
-    return ResultNoMemory;
-  }
+    return ResultSuccess;
+  });
+  if (result != ResultSuccess) return result;
   return IpqFormat.Write(input, member, ipf->data(), size, Progress{nullptr, 0}, &cursor);
 }
 

@@ -6,6 +6,8 @@
 #include <csetjmp>
 #include <cstring>
 
+#include "fcview/png_picture.h"
+
 namespace fcview {
 
 namespace {
@@ -87,7 +89,7 @@ bool Decode(png_structp png, png_infop info, PngPicture* picture, Scratch* scrat
       }
     } else {
       const uint32_t top = (1u << depth) - 1;
-      for (uint32_t v = 0; v <= top; ++v) picture->Palette.push_back((v * 255 / top) * 0x010101u);
+      picture->Palette = GreyRamp(depth);
       png_color_16p grey = nullptr;
       if (png_get_tRNS(png, info, nullptr, nullptr, &grey) != 0 && grey != nullptr && grey->gray <= top) {
         alphaOfIndex[grey->gray] = 0;
@@ -95,23 +97,7 @@ bool Decode(png_structp png, png_infop info, PngPicture* picture, Scratch* scrat
     }
     if (depth < 8) png_set_packing(png);
     if (!ReadRows(png, info, height, &picture->Indexes, scratch)) return false;
-    picture->Image.Rgb.resize(count * 3);
-    for (size_t i = 0; i < count; ++i) {
-      const uint8_t index = picture->Indexes[i];
-      if (index >= picture->Palette.size()) {
-        *reason = "has a pixel whose index lies beyond its palette";
-        return false;
-      }
-      if (alphaOfIndex[index] != 255) {
-        *reason = "has pixels that are not fully opaque; these formats hold no transparency";
-        return false;
-      }
-      const uint32_t rgb = picture->Palette[index];
-      picture->Image.Rgb[3 * i] = static_cast<uint8_t>(rgb >> 16);
-      picture->Image.Rgb[3 * i + 1] = static_cast<uint8_t>(rgb >> 8);
-      picture->Image.Rgb[3 * i + 2] = static_cast<uint8_t>(rgb);
-    }
-    return true;
+    return ColourIndexes(picture, alphaOfIndex.data(), reason);
   }
   // True colour, grey with alpha: as RGBA, 8 bits a sample.
   if (png_get_valid(png, info, PNG_INFO_tRNS) != 0) png_set_tRNS_to_alpha(png);
@@ -126,7 +112,7 @@ bool Decode(png_structp png, png_infop info, PngPicture* picture, Scratch* scrat
   picture->Image.Rgb.resize(count * 3);
   for (size_t i = 0; i < count; ++i) {
     if (rgba[4 * i + 3] != 255) {
-      *reason = "has pixels that are not fully opaque; these formats hold no transparency";
+      *reason = NotOpaque;
       return false;
     }
     std::memcpy(&picture->Image.Rgb[3 * i], &rgba[4 * i], 3);

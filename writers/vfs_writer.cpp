@@ -95,21 +95,21 @@ VfsPlanOutcome PlanVfsPack(const std::vector<VfsPackMember>& members, VfsPlan* p
   return VfsPlanOutcome{};
 }
 
-VfsPlanOutcome PlanVfsReplace(const InputRange& archive, const std::vector<VfsReplacement>& replacements,
-                              VfsPlan* plan) {
-  if (IsVfsHeader(archive, archive.First) == 0) return Refused(VfsNotAnArchive);
-  const size_t count = ReadU16(archive.First + VfsEntryCountAt);
+VfsPlanOutcome PlanVfsReplaceFromHead(const InputRange& head, uint64_t archiveSize,
+                                      const std::vector<VfsReplacement>& replacements, VfsPlan* plan) {
+  if (IsVfsHeader(head, head.First) == 0) return Refused(VfsNotAnArchive);
+  const size_t count = ReadU16(head.First + VfsEntryCountAt);
   const size_t directoryEnd = VfsEntryPosition(count);
-  if (directoryEnd > archive.Size) return Refused(VfsDirectoryPastEnd);
+  if (directoryEnd > archiveSize || directoryEnd > head.Size) return Refused(VfsDirectoryPastEnd);
   struct Member {
     size_t Entry;
     uint64_t Offset, Size;
   };
   std::vector<Member> members;
   for (size_t i = 0; i < count; ++i) {
-    const uint8_t* entry = archive.First + VfsEntryPosition(i);
+    const uint8_t* entry = head.First + VfsEntryPosition(i);
     const Member m{i, ReadU32(entry + VfsDataOffsetAt), ReadU32(entry + VfsDataSizeAt)};
-    if (m.Offset < directoryEnd || m.Offset + m.Size > archive.Size) return Refused(VfsMemberOutside, i);
+    if (m.Offset < directoryEnd || m.Offset + m.Size > archiveSize) return Refused(VfsMemberOutside, i);
     members.push_back(m);
   }
   // The members in the order of their data; their gaps and the tail are kept.
@@ -125,18 +125,20 @@ VfsPlanOutcome PlanVfsReplace(const InputRange& archive, const std::vector<VfsRe
     if (r.Entry >= count) return Refused(VfsNoSuchEntry, r.Entry);
     replaced[r.Entry] = &r.Data;
   }
-  plan->Head.assign(archive.First, archive.First + directoryEnd);
+  const auto kept = [](uint64_t from, uint64_t size) {
+    return VfsPiece{nullptr, static_cast<size_t>(size), VfsArchiveBytes, from};
+  };
+  plan->Head.assign(head.First, head.First + directoryEnd);
   plan->Pieces.clear();
-  uint64_t kept = directoryEnd; // next byte of the archive not yet taken
+  uint64_t next = directoryEnd; // next byte of the archive not yet taken
   uint64_t written = directoryEnd;
   for (const Member& m : members) {
-    if (m.Offset > kept) {
-      plan->Pieces.push_back(VfsPiece{archive.First + kept, static_cast<size_t>(m.Offset - kept)});
-      written += m.Offset - kept;
-      kept = m.Offset;
+    if (m.Offset > next) {
+      plan->Pieces.push_back(kept(next, m.Offset - next));
+      written += m.Offset - next;
+      next = m.Offset;
     }
-    const VfsPiece data = replaced[m.Entry] != nullptr ? *replaced[m.Entry]
-                                                       : VfsPiece{archive.First + m.Offset, static_cast<size_t>(m.Size)};
+    const VfsPiece data = replaced[m.Entry] != nullptr ? *replaced[m.Entry] : kept(m.Offset, m.Size);
     // A member of size 0 inside another's bytes moves to where that one ends.
     const uint64_t offset = written;
     if (offset + data.Size > LargestArchive) return Refused(VfsTooLarge, m.Entry);
@@ -145,14 +147,24 @@ VfsPlanOutcome PlanVfsReplace(const InputRange& archive, const std::vector<VfsRe
     PokeU32(plan->Head, entryAt + VfsDataSizeAt, static_cast<uint32_t>(data.Size));
     if (data.Size != 0) plan->Pieces.push_back(data);
     written += data.Size;
-    kept = std::max<uint64_t>(kept, m.Offset + m.Size);
+    next = std::max<uint64_t>(next, m.Offset + m.Size);
   }
-  if (kept < archive.Size) {
-    plan->Pieces.push_back(VfsPiece{archive.First + kept, static_cast<size_t>(archive.Size - kept)});
-    written += archive.Size - kept;
+  if (next < archiveSize) {
+    plan->Pieces.push_back(kept(next, archiveSize - next));
+    written += archiveSize - next;
   }
   if (written > LargestArchive) return Refused(VfsTooLarge);
   return VfsPlanOutcome{};
+}
+
+VfsPlanOutcome PlanVfsReplace(const InputRange& archive, const std::vector<VfsReplacement>& replacements,
+                              VfsPlan* plan) {
+  const VfsPlanOutcome outcome = PlanVfsReplaceFromHead(archive, archive.Size, replacements, plan);
+  if (outcome.Result != VfsPlanned) return outcome;
+  for (VfsPiece& piece : plan->Pieces) {
+    if (piece.Data == nullptr && piece.Source == VfsArchiveBytes) piece.Data = archive.First + piece.From;
+  }
+  return outcome;
 }
 
 Bytes PlanBytes(const VfsPlan& plan) {

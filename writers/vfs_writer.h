@@ -3,11 +3,13 @@
 // directory under both: a layout whose every field is given (so that a test
 // can write a broken archive), and plans that pack members anew or copy an
 // archive with some members' data replaced. A plan is the header and
-// directory, then the pieces of member data in order, so that the data are
-// copied straight from where they lie (fcview's mapped inputs) into the output.
+// directory, then the pieces of member data in order, so that the data go
+// straight from where they lie into the output: fcview reads each input file
+// only while it writes it, the browser joins file slices into a Blob.
 #pragma once
 #include <array>
 #include <cstdint>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -53,9 +55,16 @@ uint32_t VfsEntryPosition(size_t index);
 
 // ---- Plans ----
 
+// Bytes of the new archive: in memory at Data, or (Data null) fetched by the
+// caller from where Source and From say, so that a plan can be made from
+// sizes alone and each input read only while it is written.
+constexpr size_t VfsArchiveBytes = SIZE_MAX; // Source: the replaced archive's own bytes
+
 struct VfsPiece {
   const uint8_t* Data;
   size_t Size;
+  size_t Source = VfsArchiveBytes; // the caller's number for the input (a member's, a replacement's)
+  uint64_t From = 0;               // where in the archive its own bytes start
 };
 
 struct VfsPlan {
@@ -109,6 +118,12 @@ struct VfsReplacement {
 // Refused when the archive is damaged or its members overlap.
 VfsPlanOutcome PlanVfsReplace(const InputRange& archive, const std::vector<VfsReplacement>& replacements,
                               VfsPlan* plan);
+
+// The same from the archive's head and directory alone (`head` holds at
+// least its first 16 + 32 * count bytes) and its size: the pieces of the
+// archive's own bytes then have no Data, only From and Size.
+VfsPlanOutcome PlanVfsReplaceFromHead(const InputRange& head, uint64_t archiveSize,
+                                      const std::vector<VfsReplacement>& replacements, VfsPlan* plan);
 
 // The plan's bytes in one block (for small archives and tests).
 Bytes PlanBytes(const VfsPlan& plan);

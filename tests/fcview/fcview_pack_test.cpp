@@ -2,6 +2,9 @@
 // archives, read back by the tool's own listing and extraction.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
+
 #include "common/input_range.h"
 #include "tests/fcview/fcview_harness.h"
 #include "fcview/vfs_pack.h"
@@ -39,6 +42,70 @@ TEST(FcviewPack, ExtractingAPackedDirectoryGivesTheDirectoryBack) {
   run = RunFcview({"pack", dir.Str("in/EMPTY"), dir.Str("in/castle.ipf"), dir.Str("b.vfs")});
   ASSERT_EQ(run.Exit, 0) << run.Err;
   EXPECT_EQ(ReadBytes(dir / "b.vfs"), MakeVfs({{"EMPTY", {}}, {"castle.ipf", files[5].second}}));
+}
+
+// The most members a VFS holds: packed with one input open at a time (all
+// mapped at once, they ran out of the kernel's 65530 mappings), then replaced.
+TEST(FcviewPack, TheMostMembersAVfsHoldsPackAndReplace) {
+  ScratchDir dir;
+  fs::create_directory(dir / "in");
+  std::vector<VfsMember> members;
+  char name[16];
+  for (size_t i = 0; i < VfsMostEntries; ++i) {
+    std::snprintf(name, sizeof name, "%05zu.BIN", i);
+    members.push_back({name, Text(std::to_string(i))});
+    ASSERT_TRUE(WriteFileBytes(dir.Str("in/" + members.back().Name), members.back().Data));
+  }
+  RunResult run = RunFcview({"pack", dir.Str("in"), dir.Str("a.vfs")});
+  ASSERT_EQ(run.Exit, 0) << run.Err;
+  EXPECT_EQ(ReadBytes(dir / "a.vfs"), MakeVfs(members));
+  const std::vector<std::string> listed = Lines(RunFcview({"list", dir.Str("a.vfs")}).Out);
+  ASSERT_EQ(listed.size(), VfsMostEntries + 2); // the archive's line and the column heads first
+  EXPECT_EQ(listed[0], dir.Str("a.vfs") + ": VFS archive, 65535 members");
+  EXPECT_EQ(listed[2].substr(listed[2].size() - 10), " 00000.BIN");
+  EXPECT_EQ(listed.back().substr(listed.back().size() - 10), " 65534.BIN");
+
+  ASSERT_TRUE(WriteFileBytes(dir.Str("new"), Text("replaced")));
+  run = RunFcview({"replace", dir.Str("a.vfs"), dir.Str("r.vfs"), "00000.BIN=" + dir.Str("new"),
+                   "65534.BIN=" + dir.Str("new")});
+  ASSERT_EQ(run.Exit, 0) << run.Err;
+  members.front().Data = members.back().Data = Text("replaced");
+  EXPECT_EQ(ReadBytes(dir / "r.vfs"), MakeVfs(members));
+
+  // One more is refused before anything is written.
+  ASSERT_TRUE(WriteFileBytes(dir.Str("in/65535.BIN"), Text("one too many")));
+  run = RunFcview({"pack", dir.Str("in"), dir.Str("b.vfs")});
+  EXPECT_EQ(run.Exit, 1);
+  EXPECT_EQ(run.Err, "fcview: " + dir.Str("b.vfs") + ": refused: a VFS archive holds at most 65535 members\n");
+  EXPECT_EQ(Entries(dir.Path), (std::vector<std::string>{"a.vfs", "in", "new", "r.vfs"}));
+}
+
+// Sizes past the 32-bit offsets are refused from the files' sizes alone
+// (sparse files: nothing is read, nothing written).
+TEST(FcviewPack, ArchivesPastFourGiBAreRefusedBeforeWriting) {
+  ScratchDir dir;
+  ASSERT_TRUE(WriteFileBytes(dir.Str("a.vfs"), MakeVfs({{"A.TXT", Text("a")}})));
+  for (const auto& sparse : {std::make_pair("3G", 3ull << 30), std::make_pair("1G", 1ull << 30),
+                             std::make_pair("4G", 4ull << 30)}) {
+    std::ofstream(dir.Str(sparse.first)).close();
+    fs::resize_file(dir / sparse.first, sparse.second);
+  }
+  const std::string packed = "refused: the members come to more than the 4 GiB a VFS archive can address";
+  const std::string replaced = "the archive would grow past the 4 GiB a VFS archive can address";
+  struct Case {
+    std::vector<std::string> Args;
+    std::string File, Reason;
+  };
+  for (const Case& c : {Case{{"pack", "3G", "1G", "out.vfs"}, "out.vfs", packed},
+                        Case{{"pack", "4G", "out.vfs"}, "out.vfs", packed},
+                        Case{{"replace", "a.vfs", "out.vfs", "A.TXT=" + dir.Str("4G")}, "a.vfs", replaced}}) {
+    std::vector<std::string> args;
+    for (const std::string& arg : c.Args) args.push_back(arg.find('=') == std::string::npos && arg != c.Args[0] ? dir.Str(arg) : arg);
+    const RunResult run = RunFcview(args);
+    EXPECT_EQ(run.Exit, 1) << c.Args[1];
+    EXPECT_EQ(run.Err, "fcview: " + dir.Str(c.File) + ": " + c.Reason + "\n");
+  }
+  EXPECT_EQ(Entries(dir.Path), (std::vector<std::string>{"1G", "3G", "4G", "a.vfs"}));
 }
 
 TEST(FcviewPack, NamesTheArchiveCannotHoldAreRefusedByName) {

@@ -110,7 +110,7 @@ export async function makeFixtures(dir) {
   writeFileSync(join(large, 'ZZ.DAT'), Buffer.alloc(8 * 1048576, 0xa5));
   fcview('pack', large, join(dir, 'large.vfs'));
   const largeSize = statSync(join(dir, 'large.vfs')).size;
-  return { dir, pics, png, names: join(dir, 'names.vfs'), game, large: join(dir, 'large.vfs'), largeSize };
+  return { dir, pics, png, names: join(dir, 'names.vfs'), game, large: join(dir, 'large.vfs'), largeSize, kinds: await makeKindsArchive(dir, pics, png) };
 }
 
 // The benchmark's archive: `count` different 8-bit IPF pictures of 160x120.
@@ -131,4 +131,48 @@ export async function makeManyArchive(dir, count) {
   for (let i = 0; i < count; i++) fcview('encode', pngs[i], join(members, `P${String(i).padStart(4, '0')}.IPF`));
   fcview('pack', members, join(dir, 'many.vfs'));
   return join(dir, 'many.vfs');
+}
+
+// A second of a 440 Hz tone as 16-bit PCM WAV at 8 kHz.
+export function wavTone(seconds = 1, rate = 8000) {
+  const samples = seconds * rate;
+  const out = Buffer.alloc(44 + samples * 2);
+  out.write('RIFF', 0);
+  out.writeUInt32LE(36 + samples * 2, 4);
+  out.write('WAVEfmt ', 8);
+  out.writeUInt32LE(16, 16);
+  out.writeUInt16LE(1, 20); // PCM
+  out.writeUInt16LE(1, 22); // mono
+  out.writeUInt32LE(rate, 24);
+  out.writeUInt32LE(rate * 2, 28);
+  out.writeUInt16LE(2, 32);
+  out.writeUInt16LE(16, 34);
+  out.write('data', 36);
+  out.writeUInt32LE(samples * 2, 40);
+  for (let i = 0; i < samples; i++) out.writeInt16LE(Math.round(8000 * Math.sin((2 * Math.PI * 440 * i) / rate)), 44 + i * 2);
+  return out;
+}
+
+// "こんにちは" in code page 932, and the member texts of the kinds archive.
+export const SJIS_HELLO = Buffer.from([0x82, 0xb1, 0x82, 0xf1, 0x82, 0xc9, 0x82, 0xbf, 0x82, 0xcd]);
+export const KIND_MEMBERS = {
+  'SCENE.TXT': Buffer.concat([Buffer.from('line one\r\n'), SJIS_HELLO, Buffer.from('\r\nthe end\r\n')]),
+  'UTF8.TXT': Buffer.concat([Buffer.from([0xef, 0xbb, 0xbf]), Buffer.from('héllo\nwörld\n')]),
+  'UTF16.TXT': Buffer.concat([Buffer.from([0xff, 0xfe]), Buffer.from('ab\ncd\n', 'utf16le')]),
+  // Text at first, then bytes no encoding reads.
+  'BAD.TXT': Buffer.concat([Buffer.from('looks like text for more than the 64 bytes the list reads of it '), Buffer.from([0x00, 0xff, 0x81, 0x00, 0x07])]),
+  'VOICE.WAV': wavTone(),
+  'BROKEN.WAV': Buffer.concat([wavTone().subarray(0, 12), Buffer.from('garbage that is no format chunk')]),
+  'BLOB.DAT': Buffer.from(Array.from({ length: 5000 }, (_, i) => (i * 37 + 11) & 255)),
+};
+
+// Members of every kind the viewer previews, beside one of its own pictures.
+async function makeKindsArchive(dir, pics, png) {
+  const folder = join(dir, 'kinds');
+  mkdirSync(folder, { recursive: true });
+  for (const [name, bytes] of Object.entries(KIND_MEMBERS)) writeFileSync(join(folder, name), bytes);
+  copyFileSync(join(png, 'd24.png'), join(folder, 'PIC.PNG'));
+  copyFileSync(join(pics, 'p8.ipf'), join(folder, 'P8.IPF'));
+  fcview('pack', folder, join(dir, 'kinds.vfs'));
+  return join(dir, 'kinds.vfs');
 }

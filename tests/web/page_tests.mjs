@@ -47,7 +47,7 @@ async function archiveView({ page, url, fx }) {
   const pictures = listed.filter((m) => /\.(ipf|ipq|mcg)$/i.test(m.name) && m.name !== 'fake.ipf').length;
   await page.waitForFunction((n) => document.querySelectorAll('.cell[data-thumb=done]').length === n, pictures, { timeout: 15000 });
   const kinds = await page.$$eval('#list tbody tr', (rows) => rows.map((r) => r.cells[2].textContent));
-  check(kinds[names.indexOf('anim.ipq')] === 'IPQ multi-picture' && kinds[names.indexOf('fake.ipf')] === '—', `kinds ${kinds}`);
+  check(kinds[names.indexOf('anim.ipq')] === 'IPQ multi-picture' && kinds[names.indexOf('fake.ipf')] === 'Text', `kinds ${kinds}`);
   await page.screenshot({ path: join(LOGS, 'archive.png') });
 
   // Raw bytes of a member: the file packed under that name.
@@ -148,6 +148,7 @@ async function hostileFiles({ page, url, hostile }) {
     }
     check(text.startsWith(`${name}: `) && text.length > name.length + 4 && !text.includes('\n'), `${name}: message "${text}"`);
     // A picture that fails leaves no empty view and nothing to save.
+    await idle(page);
     const left = await page.evaluate(() => [document.getElementById('viewer').hidden, document.getElementById('save-png').disabled]);
     check(left[0] && left[1], `${name}: after the failure the picture view is ${left[0] ? 'closed' : 'open'} and Save PNG ${left[1] ? 'off' : 'on'}`);
     checked++;
@@ -164,12 +165,16 @@ async function largeHostileFolder({ page, url, hostile }) {
   await ready(page, url);
   await page.setInputFiles('#folder-input', hostile);
   await page.waitForSelector('#list tbody tr', { timeout: 30000 });
-  const count = await page.locator('#list tbody tr').count();
+  // Only the rows in view are made: the list tells how many it holds.
+  const count = Number(await page.getAttribute('#list', 'aria-rowcount')) - 1;
   check(count > 1500, `the hostile folder lists ${count} files`);
-  await idle(page);
-  await page.keyboard.press('End');
-  await idle(page);
-  const broken = await page.locator('.cell.broken').count();
+  // Broken pictures are marked in the cells in view, at the top and at the end.
+  let broken = 0;
+  for (const key of ['Home', 'End']) {
+    await page.keyboard.press(key);
+    await idle(page);
+    broken += await page.locator('.cell.broken').count();
+  }
   check(broken > 0, 'no thumbnail of the hostile folder was reported broken');
 }
 

@@ -24,7 +24,7 @@ async function checkReachable(page, what) {
   const collapsed = await page.evaluate(() => getComputedStyle(document.getElementById('menu-button')).display !== 'none');
   if (collapsed) await page.click('#menu-button');
   const unreachable = await page.evaluate(() => {
-    const ids = ['open-files', 'open-folder', 'up', 'fit', 'actual', 'zoom-in', 'zoom-out', 'save-png', 'save-raw', 'save-zip'];
+    const ids = ['open-files', 'open-folder', 'up', 'fit', 'actual', 'zoom-in', 'zoom-out', 'save-png', 'save-raw', 'save-zip', 'save-members'];
     return ids.filter((id) => {
       const button = document.getElementById(id);
       if (button.closest('[hidden]')) return false; // not offered in this view

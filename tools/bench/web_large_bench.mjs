@@ -1,6 +1,6 @@
 // Large archives in headless Chromium (the single-file build from file://,
 // network off). Not a test: it prints the figures.
-//   node tools/bench/web_large_bench.mjs [GIB] [MEMBERS]   (after web/build.sh)
+//   node tools/bench/web_large_bench.mjs [GIB] [PICTURES] [MEMBERS]   (after web/build.sh)
 // 1. A VFS of GIB GiB (default 1: 64 members of 16 MiB, pictures among
 //    them): time from handing the file to the page until its list shows.
 // 2. A VFS of MEMBERS pictures (default 2000): the grid scrolled from top to
@@ -8,15 +8,22 @@
 //    browser's memory (every Chromium process's proportional set size, so
 //    the tab, its workers and the browser itself together) sampled at each
 //    screen: the highest figure is an upper bound on what the tab holds.
-import { closeSync, existsSync, mkdirSync, openSync, readFileSync, readdirSync, writeSync } from 'node:fs';
+// 3. A VFS of MEMBERS members (default 65,535, the format's limit; one in
+//    ten a picture, the others text and data): time until its list shows,
+//    how long keys take to answer, and the grid scrolled through as in 2.
+// 4. The archive of 1. saved whole as a ZIP of every member: time and the
+//    tab's memory at most while it is written.
+import { closeSync, existsSync, mkdirSync, openSync, readFileSync, readdirSync, statSync, writeFileSync, writeSync } from 'node:fs';
 import { join } from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { launch } from '../../tests/web/browser.mjs';
 import { fcview, makeManyArchive, ROOT } from '../../tests/web/fixtures.mjs';
+import { encodePng } from '../../web/src/png.js';
 import { ready } from '../../tests/web/helpers.mjs';
 
 const gib = Number(process.argv[2] || 1);
 const members = Number(process.argv[3] || 2000);
+const memberCount = Number(process.argv[4] || 65535);
 const work = join(ROOT, 'build/web/test-work/bench-large');
 const url = pathToFileURL(join(ROOT, 'build/web/fc-viewer.html')).href;
 mkdirSync(work, { recursive: true });
@@ -71,14 +78,16 @@ async function listingTime(archive) {
   }
 }
 
-async function scrolledThumbnails(archive) {
-  const browser = await launch({ offline: true });
-  const page = browser.page;
+async function scrolledThumbnails(archive, page = null) {
+  const browser = page ? null : await launch({ offline: true });
+  page ??= browser.page;
   try {
-    await ready(page, url);
     const base = tabMegabytes();
     const started = Date.now();
-    await page.setInputFiles('#file-input', archive);
+    if (browser) {
+      await ready(page, url);
+      await page.setInputFiles('#file-input', archive);
+    }
     await page.waitForSelector('.cell[data-thumb=done]', { timeout: 60000 });
     let peak = base;
     for (;;) {
@@ -88,7 +97,7 @@ async function scrolledThumbnails(archive) {
         const box = grid.getBoundingClientRect();
         return [...grid.querySelectorAll('.cell')].every((cell) => {
           const r = cell.getBoundingClientRect();
-          return r.bottom < box.top || r.top > window.innerHeight || cell.dataset.thumb === 'done' || cell.dataset.thumb === 'failed';
+          return r.bottom < box.top || r.top > window.innerHeight || cell.dataset.thumb !== undefined;
         });
       }, null, { timeout: 60000, polling: 200 });
       peak = Math.max(peak, tabMegabytes());
@@ -101,8 +110,108 @@ async function scrolledThumbnails(archive) {
       });
       if (atEnd) break;
     }
-    const done = await page.locator('.cell[data-thumb=done]').count();
+    const done = await page.evaluate(() => globalThis.fcViewer.thumbnails());
     return { ms: Date.now() - started, done, base, peak };
+  } finally {
+    await browser?.close();
+  }
+}
+
+// MEMBERS members: every tenth a 64x48 IPF picture, the others short texts
+// and data, as a game's archive mixes them.
+async function makeMembersArchive() {
+  const archive = join(work, `members-${memberCount}.vfs`);
+  if (existsSync(archive)) return archive;
+  const dir = join(work, `members-${memberCount}`);
+  mkdirSync(dir, { recursive: true });
+  const indices = new Uint8Array(64 * 48).map((_, i) => (i * 7 + (i >> 6) * 3) & 255);
+  const palette = new Uint32Array(256).map((_, i) => 0xff000000 | (i * 0x010307));
+  writeFileSync(join(work, 'member.png'), await encodePng({ width: 64, height: 48, depth: 8, palette, indices }));
+  fcview('encode', join(work, 'member.png'), join(work, 'member.ipf'));
+  const picture = readFileSync(join(work, 'member.ipf'));
+  for (let i = 0; i < memberCount; i++) {
+    const name = `M${String(i).padStart(5, '0')}`;
+    if (i % 10 === 0) writeFileSync(join(dir, `${name}.IPF`), picture);
+    else if (i % 2) writeFileSync(join(dir, `${name}.TXT`), `member ${i}\r\n`.repeat(1 + (i % 7)));
+    else writeFileSync(join(dir, `${name}.DAT`), Buffer.alloc(64 + (i % 200), i & 255));
+  }
+  fcview('pack', dir, archive);
+  return archive;
+}
+
+// The time from a key's press until the frame after the page answered it.
+function keyLatency(page, key) {
+  return page.evaluate((k) => new Promise((resolve) => {
+    const t0 = performance.now();
+    document.getElementById('list').dispatchEvent(new KeyboardEvent('keydown', { key: k, bubbles: true }));
+    requestAnimationFrame(() => setTimeout(() => resolve(performance.now() - t0)));
+  }), key);
+}
+
+async function membersArchive(archive) {
+  const browser = await launch({ offline: true });
+  const page = browser.page;
+  try {
+    await ready(page, url);
+    const started = Date.now();
+    await page.setInputFiles('#file-input', archive);
+    await page.waitForSelector('#list tbody tr', { timeout: 120000 });
+    const listMs = Date.now() - started;
+    const listMb = tabMegabytes();
+    const keys = {};
+    for (const key of ['ArrowDown', 'PageDown', 'End', 'PageUp', 'Home', 'ArrowDown']) {
+      keys[key] = Math.max(keys[key] ?? 0, await keyLatency(page, key));
+    }
+    await page.fill('#filter', '*.IPF');
+    const filterMs = await page.evaluate(() => new Promise((resolve) => {
+      const t0 = performance.now();
+      const box = document.getElementById('filter');
+      box.value = '*5.IPF';
+      box.dispatchEvent(new Event('input'));
+      requestAnimationFrame(() => setTimeout(() => resolve(performance.now() - t0)));
+    }));
+    await page.fill('#filter', '');
+    const scrolled = await scrolledThumbnails(archive, page);
+    return { listMs, listMb, keys, filterMs, scrolled };
+  } finally {
+    await browser.close();
+  }
+}
+
+// The tab's memory, sampled until `until` settles: the highest figure.
+async function peakWhile(until) {
+  let peak = tabMegabytes();
+  let running = true;
+  const sampling = (async () => {
+    while (running) {
+      peak = Math.max(peak, tabMegabytes());
+      await new Promise((r) => setTimeout(r, 250));
+    }
+  })();
+  try {
+    return { result: await until, peak };
+  } finally {
+    running = false;
+    await sampling;
+  }
+}
+
+async function wholeArchiveZip(archive) {
+  const browser = await launch({ offline: true });
+  const page = browser.page;
+  try {
+    await ready(page, url);
+    await page.setInputFiles('#file-input', archive);
+    await page.waitForSelector('#list tbody tr', { timeout: 60000 });
+    const base = tabMegabytes();
+    const started = Date.now();
+    const { result: download, peak } = await peakWhile((async () => {
+      const [file] = await Promise.all([page.waitForEvent('download', { timeout: 600000 }), page.click('#save-members')]);
+      await file.path();
+      return file;
+    })());
+    const bytes = statSync(await download.path()).size;
+    return { ms: Date.now() - started, bytes, base, peak };
   } finally {
     await browser.close();
   }
@@ -115,3 +224,10 @@ const many = await makeManyArchive(work, members);
 const scrolled = await scrolledThumbnails(many);
 console.log(`${members}-picture VFS scrolled through: ${scrolled.done} thumbnails in ${(scrolled.ms / 1000).toFixed(1)} s; ` +
   `the tab held ${scrolled.base} MB before, at most ${scrolled.peak} MB while scrolling`);
+const mixed = await membersArchive(await makeMembersArchive());
+console.log(`${memberCount}-member VFS: listed ${mixed.listMs} ms after it was handed to the page, the tab then held ${mixed.listMb} MB; ` +
+  `keys answered in ${Object.entries(mixed.keys).map(([k, ms]) => `${k} ${ms.toFixed(0)} ms`).join(', ')}; the filter in ${mixed.filterMs.toFixed(0)} ms; ` +
+  `scrolled through: ${mixed.scrolled.done} thumbnails in ${(mixed.scrolled.ms / 1000).toFixed(1)} s, the tab at most ${mixed.scrolled.peak} MB`);
+const zipped = await wholeArchiveZip(huge);
+console.log(`${gib} GiB VFS saved whole as a ZIP of every member: ${(zipped.bytes / 1048576).toFixed(0)} MiB in ${(zipped.ms / 1000).toFixed(1)} s; ` +
+  `the tab held ${zipped.base} MB before, at most ${zipped.peak} MB while writing`);

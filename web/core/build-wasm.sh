@@ -1,5 +1,6 @@
 #!/bin/sh
-# Builds the core as two WebAssembly modules from the plug-ins' own sources:
+# Builds the core as two WebAssembly modules from the plug-ins' own sources,
+# and the writers as a third:
 #   web/core/build-wasm.sh [OUTDIR]      (default build/web/wasm)
 # OUTDIR/fc_core.wasm runs in any engine with WebAssembly; OUTDIR/fc_core_simd.wasm
 # takes the 128-bit moves (Chrome 91, Firefox 89, Safari 16.4 on) and the bulk
@@ -7,7 +8,9 @@
 # instruction each. Debian's
 # clang 14 for wasm32-wasi with wasi-libc and libc++ for wasm32; nothing is
 # downloaded. The modules import nothing: the page instantiates them with {}
-# and calls _initialize once.
+# and calls _initialize once. OUTDIR/fc_writers.wasm holds the encoders and
+# the VFS planning of fcview encode, pack and replace (web/core/fc_writers.h),
+# for the page to load when it first edits.
 set -eu
 
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -45,7 +48,7 @@ mkdir -p "$out"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-build() { # name, extra flags
+build() { # name, extra flags (the sources are $sources)
   name=$1
   shift
   mkdir -p "$work/$name"
@@ -78,3 +81,12 @@ if command -v llvm-objdump-14 >/dev/null; then
   fi
 fi
 build fc_core_simd -msimd128 -mbulk-memory
+
+# The writers, with the decoders their read-back check uses, from fcview's own sources.
+sources="container/picture_kind.cpp container/chunks.cpp container/frames.cpp container/read_picture_info.cpp
+  picture_filter/dib_layout.cpp $decoders ipq_archive/ipq_frames.cpp
+  vfs_archive/vfs_format.cpp archive/catalogue.cpp archive/copy_with_progress.cpp archive/path_text.cpp
+  writers/picture_writer.cpp writers/match_finder.cpp writers/ipf_encoder.cpp writers/mcg_encoder.cpp
+  writers/vfs_writer.cpp fcview/encode.cpp fcview/pictures.cpp fcview/png_picture.cpp fcview/pack_rules.cpp
+  web/core/encode_pictures.cpp web/core/vfs_plans.cpp"
+build fc_writers -Oz

@@ -1,13 +1,11 @@
 // The keyboard: the list's arrows, pages, Home and End, Enter and Backspace;
 // in the picture view the viewer's keys first, then the next picture.
-import { $, state, current } from './state.js';
-import { select } from './listview.js';
+import { state, current } from './state.js';
+import { gridColumns, select } from './listview.js';
 import { activate, saveAddress, stepPicture, up } from './navigate.js';
 
-const CELL = 118;
-
 export function onKey(event) {
-  if (event.target instanceof HTMLInputElement || event.altKey || event.ctrlKey || event.metaKey) return;
+  if (event.target instanceof HTMLInputElement || event.target instanceof HTMLSelectElement || event.altKey || event.ctrlKey || event.metaKey) return;
   if (handleKey(event.key)) event.preventDefault();
 }
 
@@ -15,10 +13,12 @@ export function onKey(event) {
 export function handleKey(key) {
   if (key === 'Escape') {
     if (state.exporting) state.exporting.cancel();
-    else if (state.mode === 'picture') up();
+    else if (state.mode !== 'grid') up();
     else return false;
   } else if (key === 'Backspace') {
     up();
+  } else if (state.mode === 'preview') {
+    return false; // the preview scrolls as a page does
   } else if (state.mode === 'picture') {
     if (!state.viewer.onKey(key)) {
       if (key === 'ArrowDown' || key === 'PageDown') stepPicture(1);
@@ -27,11 +27,11 @@ export function handleKey(key) {
     }
     saveAddress();
   } else if (current()) {
-    const columns = Math.max(1, Math.floor(($('grid').clientWidth - 16) / CELL));
+    const columns = state.mode === 'grid' ? gridColumns() : 1;
     const moves = { ArrowDown: 1, ArrowUp: -1, ArrowRight: 1, ArrowLeft: -1, PageDown: columns * 4, PageUp: -columns * 4 };
     if (key in moves) select(state.selected + moves[key]);
     else if (key === 'Home') select(0);
-    else if (key === 'End') select(current().items.length - 1);
+    else if (key === 'End') select(current().shown.length - 1);
     else if (key === 'Enter') activate(state.selected);
     else return false;
   } else {

@@ -1,43 +1,116 @@
-// The list of the current level and its grid of thumbnails, and the
-// selection they share.
+// The list of the current level and its grid of thumbnails, both seen
+// through windows (only what is on screen is made), the filter and the sort
+// that choose what they show, and the selection they share.
 import { $, state, current } from './state.js';
 import { sniffAll } from './sources.js';
-import { makeCell, makeRow, markBroken, markSelected, updateRow } from './rows.js';
-import { watchCells } from './thumbs.js';
+import { bindCell, bindRow, makeCellNode, makeRowNode, markSelected, releaseNode, updateRow } from './rows.js';
+import { hideThumb, showThumb } from './thumbs.js';
+import { createWindow } from './virtual.js';
+import { viewOf } from './listfilter.js';
 import { t } from './i18n.js';
 
-export function renderList() {
-  const list = current();
-  const body = $('list').tBodies[0];
-  body.replaceChildren();
-  const grid = $('grid');
-  grid.replaceChildren();
-  const watch = watchCells(grid, list.items);
-  list.items.forEach((item, index) => {
-    makeRow(body, item, index);
-    watch(makeCell(grid, item, index));
-    if (item.error) markBroken(item, item.error, false);
+const ROW = 22;
+const CELL = { width: 112, height: 132, gap: 6, pad: 8 };
+
+let rows = null;
+let cells = null;
+
+export const gridColumns = () => Math.max(1, Math.floor(($('grid').clientWidth - 2 * CELL.pad + CELL.gap) / (CELL.width + CELL.gap)));
+
+function makeWindows() {
+  const shown = () => current().shown;
+  rows = createWindow({
+    scroller: $('list-pane'),
+    holder: $('list').tBodies[0],
+    rowHeight: ROW,
+    make: makeRowNode,
+    bind: (node, position) => bindRow(node, shown()[position], position, `translateY(${position * ROW}px)`),
+    release: (node) => releaseNode(node, 'row'),
   });
+  cells = createWindow({
+    scroller: $('grid'),
+    holder: $('grid-cells'),
+    rowHeight: CELL.height + CELL.gap,
+    perRow: gridColumns,
+    make: makeCellNode,
+    bind: (node, position, per) => {
+      const item = shown()[position];
+      const x = (position % per) * (CELL.width + CELL.gap);
+      const y = Math.floor(position / per) * (CELL.height + CELL.gap);
+      bindCell(node, item, position, `translate(${x}px, ${y}px)`);
+      showThumb(item, node);
+    },
+    release: (node) => {
+      hideThumb(node.item);
+      releaseNode(node, 'cell');
+    },
+  });
+}
+
+// What the list shows after its filter and sort, laid out anew.
+export function renderList() {
+  if (!rows) makeWindows();
+  const list = current();
+  list.view ??= { text: '', group: '', sort: null, descending: false };
+  list.shown = viewOf(list.items, list.view);
+  showView(list.view);
+  $('list').setAttribute('aria-rowcount', String(list.shown.length + 1));
   $('where').textContent = state.stack.map((l) => l.title).join(' › ');
-  $('count').textContent = t.items(list.items.length);
+  $('count').textContent = list.shown.length === list.items.length ? t.items(list.items.length) : t.itemsOf(list.shown.length, list.items.length);
   $('up').disabled = state.stack.length < 2 && state.mode === 'grid';
-  $('save-zip').disabled = list.items.length === 0;
+  $('save-zip').disabled = list.shown.length === 0;
+  $('save-members').disabled = list.shown.length === 0;
+  $('save-raw').disabled = list.shown.length === 0;
   $('hint').hidden = true;
-  select(Math.min(state.selected, Math.max(0, list.items.length - 1)), false);
-  sniffAll(list.items.filter((i) => i.kind === undefined), updateRow);
+  $('filter-bar').hidden = false;
+  state.selected = Math.min(state.selected, Math.max(0, list.shown.length - 1));
+  rows.reset(list.shown.length);
+  cells.reset(list.shown.length);
+  select(state.selected, true);
+  if (!list.sniffed) {
+    list.sniffed = true;
+    sniffAll(list.items.filter((i) => i.kind === undefined), updateRow);
+  }
+}
+
+// The filter's and the sort's controls as the list's view has them.
+function showView(view) {
+  $('filter').value = view.text;
+  $('kind-filter').value = view.group;
+  for (const th of $('list').tHead.rows[0].cells) {
+    const key = th.dataset.sort;
+    th.setAttribute('aria-sort', view.sort === key ? (view.descending ? 'descending' : 'ascending') : 'none');
+  }
+}
+
+// A new filter or sort: the item chosen stays chosen when it is still shown.
+export function changeView(change) {
+  const list = current();
+  if (!list) return;
+  const chosen = list.shown[state.selected];
+  Object.assign(list.view, change);
+  const shown = viewOf(list.items, list.view);
+  state.selected = Math.max(0, shown.indexOf(chosen));
+  renderList();
+}
+
+// A click on a column's head sorts by it; again, the other way.
+export function sortBy(key) {
+  const view = current()?.view;
+  if (!view) return;
+  changeView(view.sort === key ? { descending: !view.descending } : { sort: key, descending: false });
 }
 
 export function select(index, scroll = true) {
   const list = current();
-  if (!list || list.items.length === 0) return;
-  index = Math.max(0, Math.min(list.items.length - 1, index));
-  markSelected(list.items[state.selected], false);
+  if (!list || list.shown.length === 0) return;
+  index = Math.max(0, Math.min(list.shown.length - 1, index));
+  markSelected(list.shown[state.selected], false);
   state.selected = index;
-  const item = list.items[index];
-  markSelected(item, true);
   if (scroll) {
-    item.row.scrollIntoView({ block: 'nearest' });
-    if (state.mode === 'grid') item.cell.scrollIntoView({ block: 'nearest' });
+    rows.reveal(index, $('list').tHead.offsetHeight);
+    if (state.mode === 'grid') cells.reveal(index);
   }
+  markSelected(list.shown[index], true);
   $('save-raw').disabled = false;
 }

@@ -9,13 +9,16 @@ import { useCore, droppedFiles, pickedFiles } from './sources.js';
 import { t, lang } from './i18n.js';
 import { createViewer } from './viewer.js';
 import { readHash } from './address.js';
-import { $, state, current, PICTURES } from './state.js';
+import { $, state } from './state.js';
 import { report } from './report.js';
-import { select } from './listview.js';
+import { changeView, select, sortBy } from './listview.js';
+import { KIND_GROUPS } from './listfilter.js';
 import { activate, open, shown, up } from './navigate.js';
 import { savePng, saveRaw, saveZip } from './saving.js';
 import { handleKey, onKey } from './keys.js';
 import { tapped, wireLayout } from './layout.js';
+import { startInstalledApp } from './launch.js';
+import { thumbnailsMade } from './thumbs.js';
 
 function translate() {
   document.documentElement.lang = lang;
@@ -32,6 +35,8 @@ function translate() {
     }
   }
   for (const node of document.querySelectorAll('[data-t-label]')) node.setAttribute('aria-label', t[node.dataset.tLabel]);
+  for (const node of document.querySelectorAll('[data-t-placeholder]')) node.placeholder = t[node.dataset.tPlaceholder];
+  $('kind-filter').replaceChildren(...['', ...KIND_GROUPS].map((group) => new Option(t.groups[group], group)));
 }
 
 function wireList() {
@@ -39,8 +44,8 @@ function wireList() {
     const row = event.target.closest('tr[data-index]');
     if (!row) return;
     const index = Number(row.dataset.index);
-    // A tap opens; in the picture view a click shows the picture clicked; else a click only selects.
-    if (tapped() || (state.mode === 'picture' && PICTURES.includes(current().items[index]?.kind))) activate(index);
+    // A tap opens; beside a picture or a preview a click shows what was clicked; else it only selects.
+    if (tapped() || state.mode !== 'grid') activate(index);
     else select(index, false);
   };
   $('list').ondblclick = (event) => {
@@ -51,6 +56,10 @@ function wireList() {
     const cell = event.target.closest('.cell');
     if (cell) activate(Number(cell.dataset.index));
   };
+  // The filter narrows as the user types; a column's head sorts by it.
+  $('filter').oninput = () => changeView({ text: $('filter').value });
+  $('kind-filter').onchange = () => changeView({ group: $('kind-filter').value });
+  for (const th of $('list').tHead.rows[0].cells) th.querySelector('button').onclick = () => sortBy(th.dataset.sort);
 }
 
 function wireDrop() {
@@ -82,7 +91,8 @@ function wire() {
   $('up').onclick = up;
   $('save-png').onclick = savePng;
   $('save-raw').onclick = saveRaw;
-  $('save-zip').onclick = saveZip;
+  $('save-zip').onclick = () => saveZip(false);
+  $('save-members').onclick = () => saveZip(true);
   $('cancel').onclick = () => state.exporting?.cancel();
   wireList();
   wireDrop();
@@ -108,8 +118,10 @@ async function start() {
     report(t.reopen(address.path[0]));
   }
   // For the tests and the benchmark: how many decoding jobs wait or run.
-  globalThis.fcViewer = { pending: () => state.pool.pending(), ready: true };
+  globalThis.fcViewer = { pending: () => state.pool.pending(), thumbnails: thumbnailsMade, ready: true };
   document.body.dataset.ready = 'true';
+  // Installed from a web host: offline use, and files opened from the system's file manager.
+  startInstalledApp(open, report).catch((error) => report(error.message, true));
 }
 
 start().catch((error) => report(String(error.message || error), true));

@@ -7,6 +7,8 @@ import { markBroken, updateRow } from './rows.js';
 import { renderList, select } from './listview.js';
 import { writeHash } from './address.js';
 import { t } from './i18n.js';
+import { closePreview, openPreview } from './preview.js';
+import { download } from './saving.js';
 
 // The view shown: the body's data-mode lets a narrow screen show one pane.
 function setMode(mode) {
@@ -17,6 +19,7 @@ function setMode(mode) {
 export function showGrid() {
   setMode('grid');
   state.viewer.close();
+  closePreview();
   $('viewer').hidden = true;
   $('grid').hidden = false;
   $('zoom-group').hidden = true;
@@ -47,6 +50,7 @@ export async function enter(item, then = null) {
     return true;
   }
   if (PICTURES.includes(kind)) return openPicture(item, then?.frame ?? -1);
+  if (item.archive && kind) return openMember(item);
   report(`${item.path}: ${item.error ?? t.notRecognised}`, true);
   return false;
 }
@@ -54,6 +58,7 @@ export async function enter(item, then = null) {
 // Shows a picture. One that does not decode leaves no empty view behind and
 // nothing to save: the list comes back with the cause in the status line.
 export async function openPicture(item, frame) {
+  closePreview();
   setMode('picture');
   $('grid').hidden = true;
   $('viewer').hidden = false;
@@ -61,6 +66,22 @@ export async function openPicture(item, frame) {
   $('up').disabled = false;
   $('save-png').disabled = true;
   return shown(item, await state.viewer.open(item, frame));
+}
+
+// A member of another kind: text, sound, another picture format, or bytes.
+async function openMember(item) {
+  state.viewer.close();
+  setMode('preview');
+  $('grid').hidden = true;
+  $('viewer').hidden = true;
+  $('zoom-group').hidden = true;
+  $('up').disabled = false;
+  $('save-png').disabled = true;
+  const result = await openPreview(item, { report, download });
+  if (result.cancelled) return false;
+  if (result.note) report(`${item.path}: ${result.note}`, true);
+  saveAddress();
+  return true;
 }
 
 // After the viewer decoded a picture or a frame of it: what may be saved, or
@@ -79,7 +100,7 @@ export function shown(item, result) {
 }
 
 export function up() {
-  if (state.mode === 'picture') {
+  if (state.mode !== 'grid') {
     showGrid();
     select(state.selected);
     return;
@@ -87,7 +108,7 @@ export function up() {
   if (state.stack.length < 2) return;
   const left = state.stack.pop();
   const parent = current();
-  state.selected = Math.max(0, parent.items.findIndex((i) => i.name === left.title));
+  state.selected = Math.max(0, parent.shown.findIndex((i) => i.name === left.title));
   renderList();
   showGrid();
 }
@@ -100,7 +121,7 @@ export async function activate(index) {
 
 // The next or previous picture of the list, skipping what is no picture.
 export function stepPicture(step) {
-  const items = current().items;
+  const items = current().shown;
   for (let i = state.selected + step; i >= 0 && i < items.length; i += step) {
     if (PICTURES.includes(items[i].kind)) {
       select(i);
@@ -141,11 +162,11 @@ export async function open({ files, folder }) {
 // Walks down the address: the list's item named by each part in turn.
 async function restore(target) {
   for (let depth = 0; depth < target.path.length; depth++) {
-    const index = current().items.findIndex((i) => i.name === target.path[depth]);
+    const index = current().shown.findIndex((i) => i.name === target.path[depth]);
     if (index < 0) return false;
     select(index);
     const last = depth === target.path.length - 1;
-    if (!(await enter(current().items[index], last ? target : null))) return false;
+    if (!(await enter(current().shown[index], last ? target : null))) return false;
   }
   return true;
 }
@@ -155,9 +176,9 @@ export function saveAddress() {
   if (!list) return;
   const path = [...list.path];
   let frame = -1;
-  if (state.mode === 'picture' && selectedItem()) {
+  if (state.mode !== 'grid' && selectedItem()) {
     path.push(selectedItem().name);
-    frame = state.viewer.frame();
+    if (state.mode === 'picture') frame = state.viewer.frame();
   }
   writeHash({ path, frame });
 }

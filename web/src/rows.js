@@ -1,6 +1,7 @@
-// What a list row and a grid cell say of their item: its size, its kind,
-// and why it is broken once that is known.
-import { $, PICTURES } from './state.js';
+// The elements a list row and a grid cell are made of, bound in turn to
+// whichever item scrolls into their place, and what they say of it: its
+// name, size and kind, why it is broken, whether it is chosen.
+import { $, state } from './state.js';
 import { report } from './report.js';
 import { t, lang } from './i18n.js';
 
@@ -14,51 +15,76 @@ export function kindText(item) {
   return t.kinds[item.kind] ?? t.other;
 }
 
+// Shows the item's kind or failure where its row and cell are made.
 export function updateRow(item) {
-  if (item.row) item.row.cells[2].textContent = kindText(item);
-  if (item.cell && !PICTURES.includes(item.kind)) {
-    item.cell.querySelector('.badge').textContent = item.error ?? t.kinds[item.kind] ?? t.other;
+  if (item.row) {
+    item.row.cells[2].textContent = kindText(item);
+    item.row.classList.toggle('broken', Boolean(item.error));
+  }
+  if (item.cell) {
+    item.cell.classList.toggle('broken', Boolean(item.error));
+    if (!item.thumbSize) item.cell.querySelector('.badge').textContent = item.kind === undefined && !item.error ? '' : kindText(item);
   }
 }
 
 export function markBroken(item, message, announce = true) {
   item.error = message;
-  item.row?.classList.add('broken');
-  item.cell?.classList.add('broken');
   updateRow(item);
   if (announce) report(`${item.path}: ${message}`, true);
 }
 
-// The row and the cell of one item, with the names a screen reader reads.
-export function makeRow(body, item, index) {
-  const row = body.insertRow();
-  row.dataset.index = index;
-  row.id = `row-${index}`;
+export function makeRowNode() {
+  const row = document.createElement('tr');
   row.setAttribute('role', 'row');
-  row.setAttribute('aria-selected', 'false');
-  const cells = [item.name, formatSize(item.size), kindText(item)];
-  cells.forEach((text, i) => {
+  for (let i = 0; i < 3; i++) {
     const cell = row.insertCell();
     cell.setAttribute('role', 'gridcell');
     if (i === 1) cell.className = 'num';
-    cell.textContent = text;
-  });
-  item.row = row;
+  }
+  return row;
 }
 
-export function makeCell(grid, item, index) {
+export function makeCellNode() {
   const cell = document.createElement('div');
   cell.className = 'cell';
-  cell.dataset.index = index;
-  cell.id = `cell-${index}`;
   cell.setAttribute('role', 'option');
-  cell.setAttribute('aria-selected', 'false');
   cell.innerHTML = '<div class="thumb"></div><div class="badge"></div><div class="label"></div>';
-  cell.querySelector('.label').textContent = item.name;
-  cell.title = item.name;
-  item.cell = cell;
-  grid.append(cell);
   return cell;
+}
+
+function bindNode(node, item, position, prefix) {
+  if (node.item && node.item[prefix] === node) node.item[prefix] = null;
+  node.item = item;
+  item[prefix] = node;
+  node.dataset.index = position;
+  node.id = `${prefix}-${position}`;
+  const chosen = position === state.selected;
+  node.classList.toggle('selected', chosen);
+  node.classList.toggle('broken', Boolean(item.error));
+  node.setAttribute('aria-selected', String(chosen));
+}
+
+export function bindRow(row, item, position, place) {
+  bindNode(row, item, position, 'row');
+  row.style.transform = place;
+  row.setAttribute('aria-rowindex', String(position + 2));
+  row.cells[0].textContent = item.name;
+  row.cells[1].textContent = formatSize(item.size);
+  row.cells[2].textContent = kindText(item);
+}
+
+export function bindCell(cell, item, position, place) {
+  bindNode(cell, item, position, 'cell');
+  cell.style.transform = place;
+  cell.title = item.name;
+  cell.querySelector('.label').textContent = item.name;
+  cell.querySelector('.badge').textContent = item.thumbSize ?? (item.kind === undefined && !item.error ? '' : kindText(item));
+}
+
+// A row or cell scrolled out of view lets go of its item.
+export function releaseNode(node, prefix) {
+  if (node.item && node.item[prefix] === node) node.item[prefix] = null;
+  node.item = null;
 }
 
 // The list's and the grid's chosen item, for assistive technology.

@@ -7,7 +7,7 @@ import { frameFileName } from './names.js';
 import { exportZip } from './zipexport.js';
 import { t } from './i18n.js';
 
-function download(blob, name) {
+export function download(blob, name) {
   const a = document.createElement('a');
   a.href = URL.createObjectURL(blob);
   a.download = name;
@@ -38,9 +38,11 @@ export function saveRaw() {
 function showProgress(on) {
   $('progress-group').hidden = !on;
   $('save-zip').disabled = on;
+  $('save-members').disabled = on;
 }
 
-export async function saveZip() {
+// Every picture of what the list shows as PNG; with `members`, every member as it is too.
+export async function saveZip(members = false) {
   const list = current();
   if (!list || state.exporting) return;
   const signal = { cancelled: false, jobs: new Set() };
@@ -57,15 +59,17 @@ export async function saveZip() {
     report(t.zipProgress(done, total));
   };
   try {
-    const result = await exportZip({ items: list.items, inArchive: list.inArchive, pool: state.pool, progress, signal });
+    const result = await exportZip({ items: list.shown, inArchive: list.inArchive, pool: state.pool, progress, signal, members });
     if (result.cancelled) {
       report(t.zipCancelled);
       return;
     }
     for (const failure of result.failures) report(`${list.title}: ${failure}`, true);
-    // A ZIP without a picture is no export: the failures above say why.
-    if (result.blob && result.pictures > 0) download(result.blob, baseName(list.title) + '.zip');
-    report(t.zipDone(result.pictures, result.failures.length), result.failures.length > 0 || result.pictures === 0);
+    // A ZIP with nothing in it is no export: the failures above say why.
+    const saved = result.pictures + result.members;
+    if (result.blob && saved > 0) download(result.blob, baseName(list.title) + '.zip');
+    const text = members ? t.zipMembersDone(result.members, result.pictures, result.failures.length) : t.zipDone(result.pictures, result.failures.length);
+    report(text, result.failures.length > 0 || saved === 0);
   } finally {
     state.exporting = null;
     showProgress(false);

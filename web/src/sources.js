@@ -3,6 +3,7 @@
 // address, its size and its kind by content once known. Archives are read as
 // their head, their directory and, on demand, each member.
 import { memberText } from './names.js';
+import { sniffOther } from './kinds.js';
 
 let core = null;
 export function useCore(c) {
@@ -36,7 +37,8 @@ async function head(blob, count) {
 export function sniffItem(item) {
   if (!item.sniffing) {
     item.sniffing = head(item.source.slice(item.start, item.start + Math.min(64, item.size)), 64).then(
-      (bytes) => (item.kind = core.sniff(bytes)),
+      // A member is previewed whatever it holds; a file of its own only when it is an F&C file.
+      (bytes) => (item.kind = core.sniff(bytes) ?? (item.archive ? sniffOther(bytes) : null)),
       (error) => {
         item.kind = null;
         item.error = String(error.message || error);
@@ -72,7 +74,8 @@ async function sniffSpans(members, onEach) {
     for (const item of group) {
       if (item.kind === undefined) {
         const at = item.offset - start;
-        const kind = bytes ? core.sniff(bytes.subarray(at, at + Math.min(64, item.size))) : null;
+        const head = bytes?.subarray(at, at + Math.min(64, item.size));
+        const kind = head ? core.sniff(head) ?? sniffOther(head) : null;
         item.kind = kind;
         item.sniffing = Promise.resolve(kind);
       }

@@ -15,5 +15,5 @@ export const state = {
 };
 
 export const current = () => state.stack[state.stack.length - 1];
-export const selectedItem = () => current()?.items[state.selected];
+export const selectedItem = () => current()?.shown[state.selected];
 export const baseName = (name) => name.slice(name.lastIndexOf('/') + 1);

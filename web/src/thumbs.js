@@ -1,50 +1,53 @@
-// The grid's thumbnails: asked for when their cell comes near the view,
-// dropped from the queue when it leaves before its turn, painted together
-// once a frame, and forgotten again past MAX_PAINTED.
-import { state, current, PICTURES } from './state.js';
+// The grid's thumbnails: asked for when an item's cell is made (it came
+// into view), dropped from the queue when the cell goes before its turn,
+// painted together once a frame, and kept as small bitmaps for the
+// MAX_KEPT items seen last, so that scrolling back shows them at once
+// while memory stays bounded in an archive of thousands of pictures.
+import { state, PICTURES } from './state.js';
 import { bytesOf, sniffItem } from './sources.js';
 import { markBroken, updateRow } from './rows.js';
 
 const THUMB = 96;
-// Thumbnails kept painted at most: more than any screen shows, so that
-// memory stays bounded in an archive of thousands of pictures.
-const MAX_PAINTED = 600;
+const MAX_KEPT = 600;
 
-let observer = null;
+const kept = []; // items holding a bitmap, the longest unseen first
 const toPaint = [];
-const painted = [];
+let made = 0;
 
-// Starts watching the cells of a list anew: each thumbnail is asked for
-// again when its cell comes into view (going up to a list shown before, say).
-export function watchCells(grid, items) {
-  for (const item of painted.splice(0)) dropThumb(item);
-  for (const item of items) {
-    item.thumbJob?.cancel();
-    item.thumbJob = null;
-    item.thumbDone = false;
-    item.inView = false;
-  }
-  observer?.disconnect();
-  observer = new IntersectionObserver(onCellsSeen, { root: grid, rootMargin: '160px' });
-  return (cell) => observer.observe(cell);
+// How many thumbnails were made since the page started (the benchmark reads it).
+export const thumbnailsMade = () => made;
+
+// A cell's data-thumb: 'done' with its thumbnail, 'none' for no picture, 'failed'.
+function markCell(item) {
+  if (!item.cell) return;
+  if (item.error) item.cell.dataset.thumb = 'failed';
+  else if (item.noThumb) item.cell.dataset.thumb = 'none';
 }
 
-function onCellsSeen(entries) {
-  const list = current();
-  for (const entry of entries) {
-    const item = list.items[Number(entry.target.dataset.index)];
-    if (!item) continue;
-    item.inView = entry.isIntersecting;
-    if (entry.isIntersecting) requestThumb(item);
-    else if (item.thumbJob && !item.thumbDone) {
-      item.thumbJob.cancel();
-      item.thumbJob = null;
-    }
+// The cell was bound to the item: its thumbnail, or a request for one.
+export function showThumb(item, cell) {
+  delete cell.dataset.thumb;
+  const box = cell.querySelector('.thumb');
+  if (item.bitmap) {
+    keep(item);
+    paint(item, cell);
+    return;
+  }
+  box.replaceChildren();
+  markCell(item);
+  requestThumb(item);
+}
+
+// The cell went out of view: a thumbnail not yet begun is not wanted now.
+export function hideThumb(item) {
+  if (item?.thumbJob) {
+    item.thumbJob.cancel();
+    item.thumbJob = null;
   }
 }
 
 async function requestThumb(item) {
-  if (item.thumbJob || item.thumbDone || item.error) return;
+  if (item.thumbJob || item.noThumb || item.error) return;
   // A large member is looked at (64 bytes) before a worker reads it whole.
   if (item.kind === undefined && item.size > 4 * 1048576) {
     item.thumbJob = { cancel() {} };
@@ -52,7 +55,8 @@ async function requestThumb(item) {
     item.thumbJob = null;
   }
   if (item.kind !== undefined && !PICTURES.includes(item.kind)) {
-    item.thumbDone = true;
+    item.noThumb = true;
+    markCell(item);
     return;
   }
   // The worker tells what is no picture; the list need not wait for its own look.
@@ -62,7 +66,6 @@ async function requestThumb(item) {
   if (item.thumbJob !== job) return;
   item.thumbJob = null;
   if (result.cancelled) return;
-  item.thumbDone = true;
   if (result.kind !== undefined && item.kind === undefined) {
     item.kind = result.kind;
     item.sniffing = Promise.resolve(result.kind);
@@ -70,49 +73,52 @@ async function requestThumb(item) {
   }
   if (!result.ok) {
     markBroken(item, result.message);
+    markCell(item);
     return;
   }
-  if (!result.picture) return;
-  toPaint.push([item, result]);
-  if (toPaint.length === 1) requestAnimationFrame(paintThumbs);
-}
-
-function paintThumbs() {
-  for (const [item, result] of toPaint.splice(0)) {
-    if (!item.cell.isConnected) {
-      result.bitmap.close();
-      continue;
-    }
-    const canvas = document.createElement('canvas');
-    canvas.width = result.width;
-    canvas.height = result.height;
-    canvas.setAttribute('aria-hidden', 'true');
-    canvas.getContext('bitmaprenderer').transferFromImageBitmap(result.bitmap);
-    item.cell.querySelector('.thumb').replaceChildren(canvas);
-    item.cell.querySelector('.badge').textContent = `${result.fullWidth}×${result.fullHeight}`;
-    item.cell.dataset.thumb = 'done';
-    painted.push(item);
+  if (!result.picture) {
+    item.noThumb = true;
+    markCell(item);
+    return;
   }
-  forgetThumbs();
+  made++;
+  item.bitmap = result.bitmap;
+  item.thumbSize = `${result.fullWidth}×${result.fullHeight}`;
+  keep(item);
+  if (item.cell) {
+    toPaint.push(item);
+    if (toPaint.length === 1) requestAnimationFrame(paintAll);
+  }
 }
 
-// The thumbnails painted longest ago and out of view go first.
-function forgetThumbs() {
-  for (let i = 0; i < painted.length && painted.length > MAX_PAINTED; ) {
-    const item = painted[i];
-    if (item.inView) {
+function paintAll() {
+  for (const item of toPaint.splice(0)) if (item.cell && item.bitmap) paint(item, item.cell);
+}
+
+function paint(item, cell) {
+  const canvas = document.createElement('canvas');
+  canvas.width = item.bitmap.width;
+  canvas.height = item.bitmap.height;
+  canvas.setAttribute('aria-hidden', 'true');
+  canvas.getContext('2d').drawImage(item.bitmap, 0, 0);
+  cell.querySelector('.thumb').replaceChildren(canvas);
+  cell.querySelector('.badge').textContent = item.thumbSize;
+  cell.dataset.thumb = 'done';
+}
+
+// Past MAX_KEPT, the bitmaps of items out of view go, the longest unseen first.
+function keep(item) {
+  const at = kept.indexOf(item);
+  if (at >= 0) kept.splice(at, 1);
+  kept.push(item);
+  for (let i = 0; i < kept.length && kept.length > MAX_KEPT; ) {
+    const old = kept[i];
+    if (old.cell) {
       i++;
       continue;
     }
-    painted.splice(i, 1);
-    dropThumb(item);
+    kept.splice(i, 1);
+    old.bitmap.close();
+    old.bitmap = null;
   }
-}
-
-function dropThumb(item) {
-  // The bitmap goes now, not when the canvas is collected.
-  item.cell.querySelector('.thumb canvas')?.getContext('bitmaprenderer').transferFromImageBitmap(null);
-  item.cell.querySelector('.thumb').replaceChildren();
-  delete item.cell.dataset.thumb;
-  item.thumbDone = false;
 }

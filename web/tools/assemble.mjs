@@ -1,6 +1,7 @@
 // Assembles the viewer from web/ and the built modules:
 //   node web/tools/assemble.mjs WASMDIR OUTDIR
-// OUTDIR/site/         the page as files, for any static web host
+// OUTDIR/site/         the page as files, for any static web host, and an
+//   installable web app there (web/pwa/: manifest, icons, service worker)
 // OUTDIR/fc-viewer.html the same page in one file that works opened from disk:
 //   the style inline, the modules as text turned into Blob URLs by a small
 //   loader (a page from file:// can fetch nothing, not even its neighbours),
@@ -10,6 +11,7 @@ import { createHash } from 'node:crypto';
 import { copyFileSync, mkdirSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { addAppFiles, addServiceWorker, installablePage } from '../pwa/site.mjs';
 
 const web = join(dirname(fileURLToPath(import.meta.url)), '..');
 const [wasmDir, outDir] = process.argv.slice(2);
@@ -67,8 +69,10 @@ modules.set('worker.bundle.js', bundleWorker());
 for (const [name, text] of modules) writeFileSync(join(site, 'src', name), text);
 const html = readFileSync(join(web, 'index.html'), 'utf8');
 const css = readFileSync(join(web, 'style.css'), 'utf8');
-writeFileSync(join(site, 'index.html'), html);
+writeFileSync(join(site, 'index.html'), installablePage(html));
 writeFileSync(join(site, 'style.css'), css);
+addAppFiles(site);
+const worker = addServiceWorker(site);
 
 // ---- the single file
 
@@ -101,6 +105,7 @@ const csp = [
   'worker-src blob:',
   `style-src ${sha(css)}`,
   'img-src blob: data:',
+  'media-src blob:',
   "connect-src 'none'",
   "base-uri 'none'",
   "form-action 'none'",
@@ -114,4 +119,4 @@ let single = html
   .replace('</body>', () => `<script type="application/json" id="fc-modules">${json}</script>\n<script>${loader}</script>\n</body>`);
 if (!single.includes(loader) || !single.includes(`<style>${css}</style>`)) throw new Error('the page template changed: assemble.mjs must follow');
 writeFileSync(join(outDir, 'fc-viewer.html'), single);
-console.log(`assemble: ${site}/ and ${join(outDir, 'fc-viewer.html')} (${single.length} bytes)`);
+console.log(`assemble: ${site}/ (offline copy ${worker.version}: ${worker.count} files) and ${join(outDir, 'fc-viewer.html')} (${single.length} bytes)`);

@@ -1,5 +1,5 @@
 #!/bin/sh
-# The web core's tests: both WebAssembly modules against the native build of
+# The web core's tests: the WebAssembly modules (the core's two, the writers) against the native build of
 # the same core, fcview and the plug-ins' expected answers, under Node's own
 # test runner. Expects the native preset built (tools/build.sh); builds the
 # modules and the native expectations itself.

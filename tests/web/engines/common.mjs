@@ -43,6 +43,11 @@ export function visibleIn(selector) {
   return [...document.querySelectorAll(selector)].some((e) => e.getClientRects().length > 0 && getComputedStyle(e).visibility !== 'hidden');
 }
 
+// No element matching the selector is visible (Playwright's "hidden").
+export function hiddenIn(selector) {
+  return ![...document.querySelectorAll(selector)].some((e) => e.getClientRects().length > 0 && getComputedStyle(e).visibility !== 'hidden');
+}
+
 // The few locator calls the tests make, on evaluate() alone.
 export function locator(evaluate, selector) {
   return {

@@ -11,7 +11,7 @@ import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { createRequire } from 'node:module';
-import { isFolder, locator, poll, refusingProxy, shotPath, sleep, unsupported, visibleIn } from './common.mjs';
+import { hiddenIn, isFolder, locator, poll, refusingProxy, shotPath, sleep, unsupported, visibleIn } from './common.mjs';
 
 const require = createRequire(new URL('../../../web/package.json', import.meta.url));
 const { Builder, By, Key } = require('selenium-webdriver');
@@ -155,10 +155,27 @@ export async function launch({ locale = 'en-US', viewport = { width: 1280, heigh
       await afterLoad();
     },
     url: () => driver.getCurrentUrl(),
-    waitForSelector: (selector, o) => poll(evaluate, visibleIn, selector, o),
+    waitForSelector: (selector, { state = 'visible', ...o } = {}) =>
+      poll(evaluate, state === 'hidden' ? hiddenIn : visibleIn, selector, o),
     waitForFunction: (fn, arg, o) => poll(evaluate, fn, arg, o),
     evaluate,
+    $eval: (selector, fn) => run(`return (${fn})(document.querySelector(arguments[0]))`, selector),
     $$eval: (selector, fn) => run(`return (${fn})([...document.querySelectorAll(arguments[0])])`, selector),
+    textContent: (selector) => evaluate((s) => document.querySelector(s).textContent, selector),
+    // Emptied as Playwright does (value and an input event), then typed key by key.
+    async fill(selector, text) {
+      await evaluate((s) => {
+        const field = document.querySelector(s);
+        field.value = '';
+        field.dispatchEvent(new Event('input', { bubbles: true }));
+      }, selector);
+      if (text) await (await driver.findElement(By.css(selector))).sendKeys(text);
+    },
+    selectOption: (selector, value) => evaluate(([s, v]) => {
+      const field = document.querySelector(s);
+      field.value = v;
+      for (const type of ['input', 'change']) field.dispatchEvent(new Event(type, { bubbles: true }));
+    }, [selector, value]),
     click: async (selector) => (await driver.findElement(By.css(selector))).click(),
     // WebDriver on WebKitGTK has no touch input: a tap is the pointer's click.
     tap: async (selector) => (await driver.findElement(By.css(selector))).click(),

@@ -1,0 +1,71 @@
+// What a member that is no F&C file holds, by its first bytes: a picture or
+// a sound the browser knows, text, or other data. Text is judged on the head
+// alone here (the list shows it at once); the text view decodes the whole
+// member and falls back to bytes when it is no text after all.
+const ascii = (bytes, at, text) => [...text].every((c, i) => bytes[at + i] === c.charCodeAt(0));
+
+const MAGIC = [
+  ['png', (b) => ascii(b, 0, '\x89PNG\r\n\x1a\n')],
+  ['jpeg', (b) => b[0] === 0xff && b[1] === 0xd8 && b[2] === 0xff],
+  ['gif', (b) => ascii(b, 0, 'GIF87a') || ascii(b, 0, 'GIF89a')],
+  ['webp', (b) => ascii(b, 0, 'RIFF') && ascii(b, 8, 'WEBP')],
+  ['wav', (b) => ascii(b, 0, 'RIFF') && ascii(b, 8, 'WAVE')],
+  ['opus', (b) => ascii(b, 0, 'OggS') && ascii(b, 28, 'OpusHead')],
+  ['ogg', (b) => ascii(b, 0, 'OggS')],
+  // An ID3 tag, or an MPEG audio frame's header: sync, a version, a layer, a bit rate and a sampling rate that exist.
+  ['mp3', (b) => ascii(b, 0, 'ID3') || (b[0] === 0xff && (b[1] & 0xe0) === 0xe0 && (b[1] & 0x18) !== 0x08 &&
+    (b[1] & 0x06) !== 0 && b[2] >> 4 !== 15 && b[2] >> 4 !== 0 && ((b[2] >> 2) & 3) !== 3)],
+  // A BMP's header size is one of the known ones.
+  ['bmp', (b) => ascii(b, 0, 'BM') && b.length >= 18 && [12, 40, 52, 56, 64, 108, 124].includes(b[14] | (b[15] << 8)) && b[16] === 0 && b[17] === 0],
+];
+
+export const SOUNDS = ['ogg', 'opus', 'wav', 'mp3'];
+export const IMAGES = ['png', 'jpeg', 'gif', 'bmp', 'webp'];
+export const MIME = {
+  png: 'image/png', jpeg: 'image/jpeg', gif: 'image/gif', bmp: 'image/bmp', webp: 'image/webp',
+  ogg: 'audio/ogg', opus: 'audio/ogg; codecs=opus', wav: 'audio/wav', mp3: 'audio/mpeg',
+};
+
+const decoders = {};
+function decoder(label) {
+  decoders[label] ??= new TextDecoder(label, { fatal: true });
+  return decoders[label];
+}
+
+// Controls other than tab, line breaks, form feed, EOF (0x1A) and escape mark data.
+const CONTROL = /[\u0000-\u0008\u000b\u000e-\u0019\u001c-\u001f\u007f]/;
+
+// The text of bytes and its encoding's name, or null when no encoding reads
+// them: a BOM names UTF-8 or UTF-16; else UTF-8 when it reads them, else
+// code page 932. `partial`: the bytes may end inside a character.
+export function decodeText(bytes, partial = false) {
+  const tries = [];
+  if (bytes[0] === 0xef && bytes[1] === 0xbb && bytes[2] === 0xbf) tries.push(['utf-8', 'UTF-8 (BOM)', 3]);
+  else if (bytes[0] === 0xff && bytes[1] === 0xfe) tries.push(['utf-16le', 'UTF-16LE (BOM)', 2]);
+  else if (bytes[0] === 0xfe && bytes[1] === 0xff) tries.push(['utf-16be', 'UTF-16BE (BOM)', 2]);
+  else tries.push(['utf-8', 'UTF-8', 0], ['shift_jis', 'Shift_JIS (code page 932)', 0]);
+  for (const [label, name, skip] of tries) {
+    // A head cut inside a character: the last three bytes may be left out.
+    for (let cut = 0; cut <= (partial ? 3 : 0); cut++) {
+      try {
+        const text = decoder(label).decode(bytes.subarray(skip, bytes.length - cut));
+        if (CONTROL.test(text)) break;
+        const plain = label === 'utf-8' && !skip && !/[^\x00-\x7f]/.test(text);
+        return { text, encoding: plain ? 'ASCII' : name };
+      } catch {
+        // not this encoding, or cut: try the next
+      }
+    }
+  }
+  return null;
+}
+
+// The kind of a member by its head (up to 64 bytes).
+export function sniffOther(head) {
+  // A UTF-16 BOM (FF FE) would also pass for an MPEG frame's sync.
+  const bom = (head[0] === 0xff && head[1] === 0xfe) || (head[0] === 0xfe && head[1] === 0xff) || ascii(head, 0, '\xef\xbb\xbf');
+  if (bom && decodeText(head, true)) return 'text';
+  for (const [kind, test] of MAGIC) if (test(head)) return kind;
+  if (head.length > 0 && decodeText(head, true)) return 'text';
+  return 'data';
+}

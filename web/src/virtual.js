@@ -1,0 +1,76 @@
+// A long list seen through a window: only the rows in view, and a few on
+// either side, exist as elements; they are made once and reused as the list
+// scrolls, so that an archive of 65,535 members costs what a screenful costs.
+// A row may hold several items side by side (the thumbnail grid).
+const OVERSCAN = 4;
+
+export function createWindow({ scroller, holder, rowHeight, perRow = () => 1, make, bind, release }) {
+  let count = 0;
+  const nodes = new Map(); // position -> element
+  const spare = [];
+  let pending = 0;
+  let laidOut = 0; // items a row the made rows were placed for
+
+  // Where the holder starts inside the scrolled content (a table's head, say).
+  const holderTop = () => holder.getBoundingClientRect().top - scroller.getBoundingClientRect().top + scroller.scrollTop;
+
+  function drop(position, node) {
+    release(node, position);
+    nodes.delete(position);
+    node.remove();
+    spare.push(node);
+  }
+
+  function update() {
+    pending = 0;
+    if (scroller.clientHeight === 0 && nodes.size > 0) return; // not shown: keep what is there
+    const per = Math.max(1, perRow());
+    holder.style.height = `${Math.ceil(count / per) * rowHeight}px`;
+    if (per !== laidOut) {
+      for (const [position, node] of [...nodes]) drop(position, node);
+      laidOut = per;
+    }
+    const top = scroller.scrollTop - holderTop();
+    const first = Math.max(0, (Math.floor(top / rowHeight) - OVERSCAN) * per);
+    const last = Math.min(count, (Math.ceil((top + Math.max(scroller.clientHeight, rowHeight * 8)) / rowHeight) + OVERSCAN) * per);
+    for (const [position, node] of nodes) if (position < first || position >= last) drop(position, node);
+    for (let position = first; position < last; position++) {
+      if (nodes.has(position)) continue;
+      const node = spare.pop() ?? make();
+      bind(node, position, per);
+      holder.append(node);
+      nodes.set(position, node);
+    }
+  }
+
+  const schedule = () => {
+    if (!pending) pending = requestAnimationFrame(update);
+  };
+  scroller.addEventListener('scroll', schedule, { passive: true });
+  new ResizeObserver(schedule).observe(scroller);
+
+  return {
+    // A new list (or a new order): every row is bound again.
+    reset(n) {
+      for (const [position, node] of [...nodes]) drop(position, node);
+      count = n;
+      update();
+    },
+    // One item changed: its row, if it is made, shows it again.
+    refresh(position) {
+      const node = nodes.get(position);
+      if (node) bind(node, position, Math.max(1, perRow()));
+    },
+    // Scrolls just enough for the item to be in view, and makes its row now.
+    reveal(position, margin = 0) {
+      const per = Math.max(1, perRow());
+      const at = holderTop() + Math.floor(position / per) * rowHeight;
+      if (at - margin < scroller.scrollTop) scroller.scrollTop = at - margin;
+      else if (at + rowHeight > scroller.scrollTop + scroller.clientHeight) scroller.scrollTop = at + rowHeight - scroller.clientHeight;
+      update();
+    },
+    node: (position) => nodes.get(position),
+    perRow: () => Math.max(1, perRow()),
+    update,
+  };
+}
