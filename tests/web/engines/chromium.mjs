@@ -22,6 +22,7 @@ export async function launch(options = {}) {
     $eval: (selector, fn) => p.$eval(selector, fn),
     $$eval: (selector, fn) => p.$$eval(selector, fn),
     textContent: (selector) => p.textContent(selector),
+    getAttribute: (selector, attribute) => p.getAttribute(selector, attribute),
     fill: (selector, text) => p.fill(selector, text),
     selectOption: (selector, value) => p.selectOption(selector, value),
     click: (selector) => p.click(selector),

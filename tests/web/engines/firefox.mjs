@@ -60,7 +60,15 @@ export async function launch({ offline = false, locale = 'en-US', viewport = { w
     $eval: (selector, fn) => p.$eval(selector, fn),
     $$eval: (selector, fn) => p.$$eval(selector, fn),
     textContent: (selector) => p.$eval(selector, (e) => e.textContent),
-    fill: (selector, text) => p.locator(selector).fill(text),
+    getAttribute: (selector, attribute) => p.$eval(selector, (e, a) => e.getAttribute(a), attribute),
+    // Emptied as Playwright does (value and an input event: puppeteer's fill('') leaves the text), then typed.
+    async fill(selector, text) {
+      await p.$eval(selector, (field) => {
+        field.value = '';
+        field.dispatchEvent(new Event('input', { bubbles: true }));
+      });
+      if (text) await p.type(selector, text);
+    },
     selectOption: (selector, value) => p.select(selector, value),
     click: (selector) => p.click(selector),
     tap: (selector) => p.tap(selector),

@@ -162,6 +162,7 @@ export async function launch({ locale = 'en-US', viewport = { width: 1280, heigh
     $eval: (selector, fn) => run(`return (${fn})(document.querySelector(arguments[0]))`, selector),
     $$eval: (selector, fn) => run(`return (${fn})([...document.querySelectorAll(arguments[0])])`, selector),
     textContent: (selector) => evaluate((s) => document.querySelector(s).textContent, selector),
+    getAttribute: (selector, attribute) => evaluate(([s, a]) => document.querySelector(s).getAttribute(a), [selector, attribute]),
     // Emptied as Playwright does (value and an input event), then typed key by key.
     async fill(selector, text) {
       await evaluate((s) => {
