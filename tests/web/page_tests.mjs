@@ -182,7 +182,8 @@ async function largeHostileFolder({ page, url, hostile }) {
 async function addressAfterReload({ page, url, fx }) {
   await ready(page, url);
   await openFiles(page, fx.names);
-  await page.waitForSelector('#list tbody tr');
+  // The archive's rows, not the opened file's own row that may come first.
+  await page.waitForFunction(() => [...document.querySelectorAll('#list tbody tr')].some((r) => r.cells[0].textContent === 'anim.ipq'));
   const names = await listNames(page);
   await page.click(`#list tbody tr:nth-child(${names.indexOf('anim.ipq') + 1})`);
   await page.keyboard.press('Enter');

@@ -95,7 +95,7 @@ async function runOne(engine, context, test, options) {
       const shot = join(LOGS, `failed-${context.name.replace(/\W+/g, '-')}.png`);
       await browser.page.screenshot({ path: shot }).catch(() => {});
     }
-    return ['fail', error.message.split('\n')[0]];
+    return ['fail', error.message.split('\n')[0] || error.name];
   } finally {
     await browser?.close().catch(() => {});
   }
