@@ -72,7 +72,7 @@ int32_t DescribePicture(const InputRange& input, PictureSummary* summary) {
     if (walk.Current == nullptr || !IsReadable(input, walk.Current, BitmapHeaderSize)) return ResultBrokenData;
     PictureInfo frame{};
     ReadBitmapChunkInfo(walk.Current, &frame);
-    summary->FrameSizes.push_back(FrameSize{frame.Width, frame.Height});
+    summary->FrameSizes.push_back(FrameSize{frame.Width, frame.Height, frame.Left, frame.Top});
   }
   summary->Frames = static_cast<int32_t>(summary->FrameSizes.size());
   return FinishFrames(&walk);

@@ -25,6 +25,8 @@ struct RgbImage {
 struct FrameSize {
   int32_t Width;
   int32_t Height;
+  int32_t Left; // the frame's position as its header gives it
+  int32_t Top;
 };
 
 struct PictureSummary {

@@ -12,7 +12,7 @@ cd "$(dirname "$0")/.."
 source tools/emulation/background.sh
 fc_emulation_start
 FC_EMULATION_LATER=1 tools/setup.sh main
-tools/build.sh native:fcview,bmp_to_png win32:Palvo,Merun,Dosek,fc_host,fcview web
+tools/build.sh native:fcview,bmp_to_png,fcpictures win32:Palvo,Merun,Dosek,fc_host,fcview web
 fc_emulation_wait || echo "main job: the emulation could not be made; the 64-bit plug-ins are shown instead"
 source tools/wine-env.sh
 
@@ -89,5 +89,17 @@ $fcview convert --force samples/pictures.vfs out/pictures.vfs.png/
 $fcview encode --force out/pictures.vfs.png/CASTLE.IPF.png out/castle-again.ipf
 $fcview replace --force samples/pictures.vfs out/pictures-again.vfs CASTLE.IPF=out/castle-again.ipf
 $fcview list out/pictures-again.vfs
+echo "== fcpictures: the samples in Python (Pillow and the archive module)"
+PYTHONPATH=build/native/python /usr/bin/python3 - <<'PYTHON'
+import fcpictures
+from PIL import Image
+
+with Image.open("samples/sunset.ipf") as picture:
+    picture.save("out/sunset.ipf.python.png")
+    print(f"converted samples/sunset.ipf ({picture.format}, {picture.mode}, {picture.size}) -> out/sunset.ipf.python.png")
+with fcpictures.open_archive("samples/pictures.vfs") as archive:
+    for member in archive:
+        print(f"{member.position:10} {member.size:10}  {member.name}")
+PYTHON
 echo "== fcview.exe (the Windows build) under Wine"
 $run $bin/fcview.exe info samples/sunset.ipf

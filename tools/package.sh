@@ -40,6 +40,9 @@ for major in 5 6; do
   cp "build/native/qt$major/plugins/imageformats/libfcpictures.so" "$release/linux/qt$major/"
   strip --strip-unneeded "$release/linux/qt$major/libfcpictures.so"
 done
+# The Python package: its wheel for Debian 12's Python 3.11 (x86-64).
+mkdir -p "$release/python"
+cp build/native/python/dist/fcpictures-*.whl "$release/python/"
 # The browser viewer: web/ for a static host, fc-viewer.html to open from disk.
 cp -r build/web/site "$release/web"
 cp build/web/fc-viewer.html "$release/"

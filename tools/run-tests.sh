@@ -212,6 +212,12 @@ run_counted web '^web: \K[0-9]+(?= passed)' '^web: [0-9]+ passed, \K[0-9]+' test
 # The page tests' own counts in each engine (Chromium, Firefox, WebKit), skips named in web.log.
 grep -E '^web-[a-z]+: ' "$logs/web.log" | sed 's/^/  /'
 
+# The Python package through Debian's Python and pytest, then its extension
+# built under ASan and UBSan, their runtime preloaded into that Python.
+run_counted python '^python: \K[0-9]+(?= passed)' '^python: [0-9]+ passed, \K[0-9]+' python/tests/run.sh build/native
+run_counted python-sanitized '^python: \K[0-9]+(?= passed)' '^python: [0-9]+ passed, \K[0-9]+' \
+  python/tests/run.sh build/sanitize
+
 # The DLL tests, once for the 32-bit plug-ins and once for the 64-bit ones.
 run_dll_tests() {
   local bits=$1 bin=build/win$1/bin wine=wine
@@ -324,7 +330,7 @@ check_package() {
   echo "$listing"
   for file in 32bit/Palvo.spi 32bit/Merun.spi 32bit/Dosek.spi 64bit/Palvo.sph 64bit/Merun.sph 64bit/Dosek.sph \
               tool/fcview tool/fcview.exe README-en.txt README-ja.txt LICENSE.txt CHANGES.txt \
-              fc-viewer.html web/index.html; do
+              fc-viewer.html web/index.html python/fcpictures-; do
     grep -q "fc-susie-plugins-$version/$file" <<<"$listing" || { echo "missing $file"; return 1; }
   done
 }

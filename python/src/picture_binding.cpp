@@ -1,0 +1,163 @@
+// Pictures: collected through the loader core (its limits, its one-sentence
+// failures), described by fcview's routines, decoded by the picture filter's
+// own DecodePicture into the DIB it hands to hosts. The DIB's rows go to
+// Pillow as they are (bottom row first, padded rows): 8-bit rows become the
+// image's own memory, the others are copied once, into the image.
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+#include <vector>
+
+#include "common/result_codes.h"
+#include "container/ipq_display_mode.h"
+#include "container/picture_kind.h"
+#include "container/read_picture_info.h"
+#include "fcview/pictures.h"
+#include "picture_filter/decode_picture.h"
+#include "picture_filter/dib_layout.h"
+#include "picture_filter/picture_loader.h"
+#include "python/src/bindings.h"
+#include "python/src/failures.h"
+
+namespace py = pybind11;
+
+namespace fcpictures {
+
+namespace {
+
+// One picture's bytes as they arrive, in the loader core's bounded buffer.
+struct PictureBytes {
+  PictureLoader Loader;
+  PictureBytes() { BeginPictureLoad(&Loader, DesktopLoaderLimits); }
+  ~PictureBytes() { EndPictureLoad(&Loader); }
+  PictureBytes(const PictureBytes&) = delete;
+  PictureBytes& operator=(const PictureBytes&) = delete;
+  InputRange Input() const { return InputRange{Loader.Data, Loader.Size}; }
+};
+
+void Feed(PictureBytes& bytes, const py::buffer& data) {
+  const BufferBytes piece = RequestBytes(data);
+  const int32_t result = AppendPictureBytes(&bytes.Loader, piece.Data(), piece.Size());
+  if (result != ResultSuccess) RaiseLoadFailure(result);
+}
+
+bool Probe(PictureBytes& bytes) {
+  const int32_t result = ProbePictureSize(&bytes.Loader);
+  if (result == LoadNeedsMoreData) return false;
+  if (result != ResultSuccess) RaiseLoadFailure(result);
+  return true;
+}
+
+void Finish(PictureBytes& bytes) {
+  PictureSize size;
+  const int32_t result = DescribeLoadedPicture(&bytes.Loader, &size);
+  if (result != ResultSuccess) RaiseLoadFailure(result);
+}
+
+const char* KindText(PictureKind kind) {
+  switch (kind) {
+    case IpfPicture: return "IPF";
+    case IpqPicture: return "IPQ";
+    case McgPicture: return "MCG";
+    default: return nullptr;
+  }
+}
+
+// Kind, size and depth as the loader knows them (an IPQ as its stacked
+// picture), and for an IPQ every frame's width, height, left and top.
+py::dict Describe(const PictureBytes& bytes) {
+  if (!bytes.Loader.SizeKnown) RaiseLoadFailure(ResultBrokenData);
+  fcview::PictureSummary summary;
+  const int32_t result = fcview::DescribePicture(bytes.Input(), &summary);
+  if (result != ResultSuccess) RaiseLoadFailure(result);
+  py::list frames;
+  for (const fcview::FrameSize& frame : summary.FrameSizes) {
+    frames.append(py::make_tuple(frame.Width, frame.Height, frame.Left, frame.Top));
+  }
+  const PictureSize& known = bytes.Loader.Known;
+  py::dict description;
+  description["kind"] = KindText(known.Kind);
+  description["width"] = known.Width;
+  description["height"] = known.Height;
+  description["depth"] = known.Depth;
+  description["frames"] = frames;
+  return description;
+}
+
+const char* RawModeOf(int32_t depth) {
+  switch (depth) {
+    case 1: return "P;1";
+    case 4: return "P;4";
+    case 8: return "P";
+    default: return "BGR";
+  }
+}
+
+// The picture (frame -1: an IPQ all frames stacked, as display mode 1 shows
+// it) or one IPQ frame, decoded as fcview convert decodes it: the frame as
+// the stand-alone IPF that extraction writes. Gives the raw mode, the DIB's
+// stride, the palette as RGB triples and the DIB's rows, bottom row first.
+py::tuple Decode(const PictureBytes& bytes, int32_t frame) {
+  if (!bytes.Loader.SizeKnown) RaiseLoadFailure(ResultBrokenData);
+  InputRange input = bytes.Input();
+  std::vector<uint8_t> ipf;
+  int32_t result = ResultSuccess;
+  if (frame >= 0) {
+    result = fcview::FrameAsIpf(input, frame, &ipf);
+    if (result != ResultSuccess) RaiseLoadFailure(result);
+    input = InputRange{ipf.data(), ipf.size()};
+  }
+  const PictureImage picture{input, input.First};
+  PictureInfo info{};
+  result = ReadPictureInfo(picture, ShowConnected, &info);
+  DibLayout layout{};
+  if (result == ResultSuccess) result = ComputeDibLayout(info, &layout);
+  if (result != ResultSuccess) RaiseLoadFailure(result);
+  if (int64_t{info.Width} * info.Height > bytes.Loader.Limits.MaxPixels) RaiseLoadFailure(LoadPictureTooLarge);
+
+  // 8-bit rows become a Pillow image's memory, so they are a bytearray; the rest go through Pillow's unpacking.
+  const ZeroedBlock rows = ZeroedBytes(static_cast<size_t>(layout.ImageSize), info.ColorDepth == 8);
+  uint8_t table[4 * 256] = {};
+  const DibTarget dib{layout.ColourEntries > 0 ? table : nullptr, layout.ColourEntries, rows.First, layout.Stride,
+                      info.Height};
+  {
+    py::gil_scoped_release unlocked;
+    result = DecodePicture(picture, ShowConnected, dib, Progress{nullptr, 0});
+  }
+  if (result != ResultSuccess) RaiseLoadFailure(result);
+  std::string palette;
+  for (int32_t i = 0; i < layout.ColourEntries; ++i) {
+    const uint8_t* entry = table + 4 * i; // blue, green, red, reserved
+    palette += {static_cast<char>(entry[2]), static_cast<char>(entry[1]), static_cast<char>(entry[0])};
+  }
+  return py::make_tuple(RawModeOf(info.ColorDepth), layout.Stride, py::bytes(palette), rows.Object);
+}
+
+// The kind the first 12 bytes show, or None.
+py::object KindOfHead(const py::bytes& head) {
+  const std::string text = head;
+  if (text.size() < 12) return py::none();
+  const char* kind = KindText(DetectPictureKind(reinterpret_cast<const uint8_t*>(text.data())));
+  return kind == nullptr ? py::none() : py::object(py::str(kind));
+}
+
+} // namespace
+
+void BindPictures(py::module_& module) {
+  py::class_<PictureBytes>(module, "PictureBytes",
+                           "One picture's bytes, collected through the loader core up to its limits.")
+      .def(py::init<>())
+      .def("feed", &Feed, "Adds the next bytes; OSError once they are more than the loader takes.")
+      .def("probe", &Probe, "True once the headers are in and describe the picture; OSError when they never will.")
+      .def("finish", &Finish, "After the last byte: OSError when the bytes describe no picture.")
+      .def("describe", &Describe, "Kind, size, depth and the IPQ frames' sizes and positions.")
+      .def("decode", &Decode, py::arg("frame") = -1,
+           "Raw mode, stride, RGB palette and the DIB rows of the picture or of one IPQ frame.")
+      .def_property_readonly("size", [](const PictureBytes& bytes) { return bytes.Loader.Size; });
+  module.def("kind_of_head", &KindOfHead, "'IPF', 'IPQ' or 'MCG' for the first 12 bytes of a picture, else None.");
+  module.def("failure_text", &LoadFailureSentence, "The loader's sentence for a result code.");
+  module.attr("BROKEN_DATA") = ResultBrokenData;
+  module.attr("MAX_INPUT_BYTES") = DesktopLoaderLimits.MaxInputBytes;
+}
+
+} // namespace fcpictures
