@@ -42,6 +42,7 @@ export async function launch({
   return {
     context,
     page,
+    profile,
     requests,
     blocked,
     problems,

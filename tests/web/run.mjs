@@ -21,6 +21,7 @@ import { TESTS } from './page_tests.mjs';
 import { SCREEN_TESTS } from './screen_tests.mjs';
 import { PREVIEW_TESTS } from './preview_tests.mjs';
 import { PWA_TESTS } from './pwa_tests.mjs';
+import { EDIT_TESTS } from './edit_tests.mjs';
 
 const BUILD = join(ROOT, 'build/web');
 const SINGLE = join(BUILD, 'fc-viewer.html');
@@ -72,7 +73,7 @@ async function siteFolder({ fx, launch }) {
 }
 
 // Every list of tests; each runs in every engine.
-const LISTS = [TESTS, SCREEN_TESTS, PREVIEW_TESTS, [['site folder from a static server', siteFolder, { own: true }]], PWA_TESTS];
+const LISTS = [TESTS, SCREEN_TESTS, PREVIEW_TESTS, [['site folder from a static server', siteFolder, { own: true }]], PWA_TESTS, EDIT_TESTS];
 
 // One test in one engine: 'ok', 'fail' or 'skip', and what to print after the name.
 async function runOne(engine, context, test, options) {

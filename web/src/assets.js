@@ -21,3 +21,8 @@ export async function wasmBytes() {
   const module = wasmSimdSupported() ? await import('./wasm_simd.js') : await import('./wasm_portable.js');
   return fromBase64(module.default);
 }
+
+// The writers' module (encoders and archive layouts): imported on first use only.
+export async function writersBytes() {
+  return fromBase64((await import('./wasm_writers.js')).default);
+}

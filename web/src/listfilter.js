@@ -4,12 +4,13 @@
 // by name, size or kind.
 import { t } from './i18n.js';
 
-const foldAscii = (text) => [...text.replace(/[A-Z]/g, (c) => c.toLowerCase())];
+// Names are text of code page 932 (or %XX escapes): every character is one
+// UTF-16 unit, so the match runs on the strings themselves.
+const foldAscii = (text) => text.replace(/[A-Z]+/g, (c) => c.toLowerCase());
 
 // fcview's glob: on a mismatch, the last '*' takes one more character.
-export function nameMatches(pattern, text) {
-  const p = foldAscii(pattern);
-  const s = foldAscii(text);
+// `p` and `s` are folded already.
+function globMatches(p, s) {
   let pi = 0;
   let si = 0;
   let starP = -1;
@@ -32,11 +33,16 @@ export function nameMatches(pattern, text) {
   return pi === p.length;
 }
 
+export const nameMatches = (pattern, text) => globMatches(foldAscii(pattern), foldAscii(text));
+
+// An item's name folded once, kept on the item for the next keystroke.
+const folded = (item) => (item.folded ??= foldAscii(item.name));
+
 function nameTest(text) {
   if (!text) return () => true;
-  if (/[*?]/.test(text)) return (name) => nameMatches(text, name);
-  const folded = foldAscii(text).join('');
-  return (name) => foldAscii(name).join('').includes(folded);
+  const pattern = foldAscii(text);
+  if (/[*?]/.test(text)) return (item) => globMatches(pattern, folded(item));
+  return (item) => folded(item).includes(pattern);
 }
 
 // The groups the kind filter offers, by the kinds sources.js finds.
@@ -71,7 +77,7 @@ const KEYS = {
 export function viewOf(items, view) {
   const byName = nameTest(view.text?.trim());
   const byKind = kindTest(view.group);
-  let shown = view.text?.trim() || view.group ? items.filter((i) => byName(i.name) && byKind(i.kind)) : [...items];
+  let shown = view.text?.trim() || view.group ? items.filter((i) => byName(i) && byKind(i.kind)) : [...items];
   if (view.sort) {
     const compare = KEYS[view.sort];
     const order = new Map(items.map((item, i) => [item, i]));

@@ -15,10 +15,15 @@ const CELL = { width: 112, height: 132, gap: 6, pad: 8 };
 let rows = null;
 let cells = null;
 
-export const gridColumns = () => Math.max(1, Math.floor(($('grid').clientWidth - 2 * CELL.pad + CELL.gap) / (CELL.width + CELL.gap)));
+// The grid's width as last laid out: reading clientWidth on every scroll
+// would make the browser lay the page out again there and then.
+let gridWidth = 0;
+export const gridColumns = () => Math.max(1, Math.floor((gridWidth - 2 * CELL.pad + CELL.gap) / (CELL.width + CELL.gap)));
 
 function makeWindows() {
   const shown = () => current().shown;
+  gridWidth = $('grid').clientWidth;
+  new ResizeObserver(([entry]) => (gridWidth = entry.target.clientWidth)).observe($('grid'));
   rows = createWindow({
     scroller: $('list-pane'),
     holder: $('list').tBodies[0],
@@ -48,11 +53,11 @@ function makeWindows() {
 }
 
 // What the list shows after its filter and sort, laid out anew.
-export function renderList() {
+export function renderList(shown = null) {
   if (!rows) makeWindows();
   const list = current();
   list.view ??= { text: '', group: '', sort: null, descending: false };
-  list.shown = viewOf(list.items, list.view);
+  list.shown = shown ?? viewOf(list.items, list.view);
   showView(list.view);
   $('list').setAttribute('aria-rowcount', String(list.shown.length + 1));
   $('where').textContent = state.stack.map((l) => l.title).join(' › ');
@@ -67,6 +72,7 @@ export function renderList() {
   rows.reset(list.shown.length);
   cells.reset(list.shown.length);
   select(state.selected, true);
+  state.onList?.(list);
   if (!list.sniffed) {
     list.sniffed = true;
     sniffAll(list.items.filter((i) => i.kind === undefined), updateRow);
@@ -91,7 +97,7 @@ export function changeView(change) {
   Object.assign(list.view, change);
   const shown = viewOf(list.items, list.view);
   state.selected = Math.max(0, shown.indexOf(chosen));
-  renderList();
+  renderList(shown);
 }
 
 // A click on a column's head sorts by it; again, the other way.

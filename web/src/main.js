@@ -19,6 +19,7 @@ import { handleKey, onKey } from './keys.js';
 import { tapped, wireLayout } from './layout.js';
 import { startInstalledApp } from './launch.js';
 import { thumbnailsMade } from './thumbs.js';
+import { wireEdits } from './editui.js';
 
 function translate() {
   document.documentElement.lang = lang;
@@ -97,6 +98,7 @@ function wire() {
   wireList();
   wireDrop();
   wireLayout();
+  wireEdits();
   document.addEventListener('keydown', onKey);
 }
 

@@ -116,3 +116,31 @@ export function frameFileName(out, index) {
 export function isPictureName(text) {
   return /\.(ipf|ipq|mcg)$/i.test(text) && text.length >= 4;
 }
+
+// A name's code page 932 bytes as fcview takes a file name for a member: %XX
+// as that byte, every other character by its exact code. { ok, bytes } or
+// { ok: false, reason } (the reason follows "its name").
+export function memberBytes(text) {
+  const out = [];
+  const chars = [...text];
+  for (let i = 0; i < chars.length; i++) {
+    const c = chars[i];
+    if (c === '%' && i + 2 < chars.length && /^[0-9A-Fa-f]{2}$/.test(chars[i + 1] + chars[i + 2])) {
+      out.push(parseInt(chars[i + 1] + chars[i + 2], 16));
+      i += 2;
+    } else if (c.codePointAt(0) < 0x80) {
+      out.push(c.codePointAt(0));
+    } else {
+      const code = encoderTable().get(c) ?? kanaCode(c);
+      if (code === undefined) return { ok: false, reason: `has the character "${c}", which code page 932 does not hold` };
+      if (code > 0xff) out.push(code >> 8);
+      out.push(code & 0xff);
+    }
+  }
+  return { ok: true, bytes: new Uint8Array(out) };
+}
+
+function kanaCode(c) {
+  const b = c.codePointAt(0) - 0xff61 + 0xa1;
+  return b >= 0xa1 && b <= 0xdf && exactKana(b) === c ? b : undefined;
+}

@@ -9,6 +9,10 @@ import { writeHash } from './address.js';
 import { t } from './i18n.js';
 import { closePreview, openPreview } from './preview.js';
 import { download } from './saving.js';
+import { unsaved } from './edits.js';
+
+// Leaving an archive with changes not saved drops them: the user says so first.
+const mayLeave = (lists) => !lists.some(unsaved) || confirm(t.discardEdits);
 
 // The view shown: the body's data-mode lets a narrow screen show one pane.
 function setMode(mode) {
@@ -46,7 +50,7 @@ export async function enter(item, then = null) {
       return false;
     }
     const parent = current();
-    pushList({ title: item.name, path: [...(parent?.path ?? []), item.name], items: listing.items, inArchive: true });
+    pushList({ title: item.name, path: [...(parent?.path ?? []), item.name], items: listing.items, inArchive: true, archive: item.blob });
     return true;
   }
   if (PICTURES.includes(kind)) return openPicture(item, then?.frame ?? -1);
@@ -105,7 +109,7 @@ export function up() {
     select(state.selected);
     return;
   }
-  if (state.stack.length < 2) return;
+  if (state.stack.length < 2 || !mayLeave([current()])) return;
   const left = state.stack.pop();
   const parent = current();
   state.selected = Math.max(0, parent.shown.findIndex((i) => i.name === left.title));
@@ -132,7 +136,7 @@ export function stepPicture(step) {
 }
 
 export async function open({ files, folder }) {
-  if (files.length === 0) return;
+  if (files.length === 0 || !mayLeave(state.stack)) return;
   state.exporting?.cancel();
   state.viewer.close();
   const items = files.map(({ file, path }) => makeItem(path, path, file));

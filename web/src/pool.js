@@ -26,6 +26,7 @@ export function createPool({ size, workerUrl, wasm, maxInputBytes }) {
       const at = slot.jobs.findIndex((j) => j.id === id);
       if (at < 0) return;
       const [job] = slot.jobs.splice(at, 1);
+      if (job.orphan) result.bitmap?.close();
       slot.failures = 0;
       if (memory > KEEP_MEMORY) restart(slot);
       job.resolve(result);
@@ -54,7 +55,8 @@ export function createPool({ size, workerUrl, wasm, maxInputBytes }) {
     slot.worker.terminate();
     for (const job of slot.jobs.splice(0).reverse()) {
       job.slot = null;
-      queue.unshift(job);
+      job.posted = false;
+      if (!job.orphan) queue.unshift(job);
     }
     spawn(slot);
   }
@@ -91,11 +93,18 @@ export function createPool({ size, workerUrl, wasm, maxInputBytes }) {
   // bytes were read is not sent (a restart sends it again from the queue).
   function send(slot, job) {
     const { blob, start, end, ...rest } = job.args;
-    const reading = blob ? read({ blob, start, end }) : Promise.resolve({});
+    // A slice costs the page a round trip to the browser: it is made after
+    // the current task (a key, a scroll), and not at all for a job cancelled
+    // by then.
+    const reading = new Promise((resolve) => setTimeout(resolve, 0)).then(() => {
+      if (job.done || job.slot !== slot) return {};
+      return blob ? read({ blob, start, end }) : {};
+    });
     const worker = slot.worker;
     slot.sending = (slot.sending ?? Promise.resolve()).then(async () => {
       const data = await reading;
       if (job.done || job.slot !== slot || slot.worker !== worker) return;
+      job.posted = true;
       worker.postMessage({ id: job.id, op: job.op, ...rest, ...data }, data.bytes ? [data.bytes] : []);
     });
   }
@@ -129,12 +138,17 @@ export function createPool({ size, workerUrl, wasm, maxInputBytes }) {
         } else if (job.slot) {
           const slot = job.slot;
           const at = slot.jobs.indexOf(job);
-          if (at === 0) {
+          // A thumbnail (priority 0 and above) is over soon: it runs on and its
+          // result is dropped; starting a worker afresh would cost more.
+          if (at === 0 && job.posted && job.priority < 0) {
             slot.jobs.shift();
             restart(slot);
-          } else if (at > 0) {
+          } else if (at === 0 && job.posted) {
+            job.orphan = true;
+          } else if (at >= 0) {
+            // Not begun: a job not yet sent is never sent (see send).
             slot.jobs.splice(at, 1);
-            slot.worker.postMessage({ op: 'cancel', id: job.id });
+            if (job.posted) slot.worker.postMessage({ op: 'cancel', id: job.id });
           }
         }
         job.resolve({ ok: false, cancelled: true });

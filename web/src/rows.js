@@ -9,7 +9,14 @@ const sizeFormat = new Intl.NumberFormat(lang === 'ja' ? 'ja-JP' : 'en-US');
 
 export const formatSize = (n) => sizeFormat.format(n);
 
+// A member with pending changes says them first.
 export function kindText(item) {
+  const text = plainKind(item);
+  if (!item.edit) return text;
+  return ['added', 'removed', 'renamed', 'replaced'].filter((k) => item.edit[k]).map((k) => t.pendingNotes[k]).join(', ') + ': ' + text;
+}
+
+function plainKind(item) {
   if (item.error) return item.error;
   if (item.kind === undefined) return '…';
   return t.kinds[item.kind] ?? t.other;
@@ -48,7 +55,9 @@ export function makeCellNode() {
   const cell = document.createElement('div');
   cell.className = 'cell';
   cell.setAttribute('role', 'option');
-  cell.innerHTML = '<div class="thumb"></div><div class="badge"></div><div class="label"></div>';
+  // One canvas a cell for as long as the cell lives: painting a thumbnail
+  // makes no new canvas, whose pixels would wait for the collector.
+  cell.innerHTML = '<div class="thumb"><canvas aria-hidden="true" hidden></canvas></div><div class="badge"></div><div class="label"></div>';
   return cell;
 }
 
@@ -61,6 +70,8 @@ function bindNode(node, item, position, prefix) {
   const chosen = position === state.selected;
   node.classList.toggle('selected', chosen);
   node.classList.toggle('broken', Boolean(item.error));
+  node.classList.toggle('pending', Boolean(item.edit));
+  node.classList.toggle('removed', Boolean(item.edit?.removed));
   node.setAttribute('aria-selected', String(chosen));
 }
 

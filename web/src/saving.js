@@ -14,7 +14,8 @@ export function download(blob, name) {
   document.body.append(a);
   a.click();
   a.remove();
-  setTimeout(() => URL.revokeObjectURL(a.href), 60000);
+  // Long enough for a download of GiBs to be written out.
+  setTimeout(() => URL.revokeObjectURL(a.href), 10 * 60000);
 }
 
 export async function savePng() {

@@ -13,16 +13,24 @@ export function useCore(c) {
 // An item's bytes are `source` from `start` (a File, or the archive it lies
 // in); its Blob is made only when asked for, since each slice costs the page
 // a round trip to the browser.
+// The getter lives on one shared prototype: an archive of 65,535 members
+// makes no function per member.
+const ITEM = {
+  get blob() {
+    const { source, start, size } = this;
+    if (!this.sliced) this.sliced = start === 0 && size === source.size ? source : source.slice(start, start + size);
+    return this.sliced;
+  },
+};
+
 export function makeItem(name, path, source, start = 0, size = source.size) {
-  const item = { name, path, source, start, size, kind: undefined, error: null, sniffing: null, sliced: null };
-  Object.defineProperty(item, 'blob', {
-    get() {
-      if (!item.sliced) item.sliced = start === 0 && size === source.size ? source : source.slice(start, start + size);
-      return item.sliced;
-    },
-  });
-  return item;
+  return Object.assign(Object.create(ITEM), { name, path, source, start, size, kind: undefined, error: null, sniffing: null, sliced: null });
 }
+
+// Long loops over many members give the page back its turn this often, so
+// that keys and scrolling answer while an archive is looked through.
+const SLICE_MS = 8;
+const breathe = () => new Promise((resolve) => setTimeout(resolve, 0));
 
 // What a worker job takes: the source and the span (the worker slices it).
 export function bytesOf(item) {
@@ -71,7 +79,12 @@ async function sniffSpans(members, onEach) {
     } catch {
       bytes = null;
     }
+    let since = performance.now();
     for (const item of group) {
+      if (performance.now() - since > SLICE_MS) {
+        await breathe();
+        since = performance.now();
+      }
       if (item.kind === undefined) {
         const at = item.offset - start;
         const head = bytes?.subarray(at, at + Math.min(64, item.size));
@@ -110,11 +123,12 @@ export async function listArchive(blob, prefix) {
   const directory = await head(blob, 16 + first.directoryBytes);
   const listing = core.vfsList(directory, blob.size);
   if (!listing.ok) return listing;
-  const items = listing.members.map((m) => {
+  const items = listing.members.map((m, entry) => {
     const text = memberText(m.nameBytes);
     const item = m.code === 0 ? makeItem(text, prefix ? prefix + '/' + text : text, blob, m.offset, m.size)
       : makeItem(text, prefix ? prefix + '/' + text : text, new Blob([]));
     item.member = text;
+    Object.assign(item, { entry, nameBytes: m.nameBytes });
     item.archive = blob;
     item.offset = m.offset;
     if (m.code !== 0) {

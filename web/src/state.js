@@ -12,6 +12,7 @@ export const state = {
   exporting: null,
   pool: null,
   viewer: null,
+  onList: null, // told when the list is laid out anew (the editing controls follow it)
 };
 
 export const current = () => state.stack[state.stack.length - 1];

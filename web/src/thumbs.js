@@ -27,13 +27,15 @@ function markCell(item) {
 // The cell was bound to the item: its thumbnail, or a request for one.
 export function showThumb(item, cell) {
   delete cell.dataset.thumb;
-  const box = cell.querySelector('.thumb');
   if (item.bitmap) {
     keep(item);
     paint(item, cell);
     return;
   }
-  box.replaceChildren();
+  const canvas = cell.querySelector('.thumb canvas');
+  canvas.hidden = true;
+  canvas.width = 0;
+  canvas.height = 0;
   markCell(item);
   requestThumb(item);
 }
@@ -96,12 +98,11 @@ function paintAll() {
 }
 
 function paint(item, cell) {
-  const canvas = document.createElement('canvas');
+  const canvas = cell.querySelector('.thumb canvas');
   canvas.width = item.bitmap.width;
   canvas.height = item.bitmap.height;
-  canvas.setAttribute('aria-hidden', 'true');
   canvas.getContext('2d').drawImage(item.bitmap, 0, 0);
-  cell.querySelector('.thumb').replaceChildren(canvas);
+  canvas.hidden = false;
   cell.querySelector('.badge').textContent = item.thumbSize;
   cell.dataset.thumb = 'done';
 }
@@ -121,4 +122,15 @@ function keep(item) {
     old.bitmap.close();
     old.bitmap = null;
   }
+}
+
+// The item's bytes changed (an edit): its thumbnail is made again.
+export function forgetThumb(item) {
+  hideThumb(item);
+  const at = kept.indexOf(item);
+  if (at >= 0) kept.splice(at, 1);
+  item.bitmap?.close();
+  item.bitmap = null;
+  item.thumbSize = undefined;
+  item.noThumb = false;
 }

@@ -34,13 +34,18 @@ export function createWindow({ scroller, holder, rowHeight, perRow = () => 1, ma
     const first = Math.max(0, (Math.floor(top / rowHeight) - OVERSCAN) * per);
     const last = Math.min(count, (Math.ceil((top + Math.max(scroller.clientHeight, rowHeight * 8)) / rowHeight) + OVERSCAN) * per);
     for (const [position, node] of nodes) if (position < first || position >= last) drop(position, node);
-    for (let position = first; position < last; position++) {
-      if (nodes.has(position)) continue;
+    // The elements stay in the list's order (a screen reader reads them so):
+    // rows come in above the made ones, or below them.
+    let lowest = Infinity;
+    for (const position of nodes.keys()) lowest = Math.min(lowest, position);
+    const add = (position, put) => {
       const node = spare.pop() ?? make();
       bind(node, position, per);
-      holder.append(node);
+      put(node);
       nodes.set(position, node);
-    }
+    };
+    for (let position = Math.min(lowest, last) - 1; position >= first; position--) add(position, (n) => holder.prepend(n));
+    for (let position = first; position < last; position++) if (!nodes.has(position)) add(position, (n) => holder.append(n));
   }
 
   const schedule = () => {

@@ -33,6 +33,7 @@ modules.set('vendor/fflate.js', readFileSync(join(web, 'node_modules', 'fflate',
 const wasmModule = (file) => `export default ${JSON.stringify(readFileSync(join(wasmDir, file)).toString('base64'))};\n`;
 modules.set('wasm_simd.js', wasmModule('fc_core_simd.wasm'));
 modules.set('wasm_portable.js', wasmModule('fc_core.wasm'));
+modules.set('wasm_writers.js', wasmModule('fc_writers.wasm'));
 
 // The worker as one classic script: a worker made from a Blob URL in a page
 // opened from disk has an origin of its own and may not import the page's

@@ -71,6 +71,27 @@ export async function launch({ offline = false, locale = 'en-US', viewport = { w
     },
     selectOption: (selector, value) => p.select(selector, value),
     click: (selector) => p.click(selector),
+    dblclick: (selector) => p.click(selector, { count: 2 }),
+    isDisabled: (selector) => p.$eval(selector, (e) => e.disabled),
+    once: (event, handler) => p.once(event, handler),
+    // Dialogs as Playwright gives them; a file chooser through puppeteer's own wait.
+    async waitForEvent(event, { timeout = 30000 } = {}) {
+      if (event === 'filechooser') {
+        const chooser = await p.waitForFileChooser({ timeout }).catch((e) => {
+          throw unsupported(`puppeteer cannot catch Firefox's file chooser (${e.message.split('\n')[0]})`);
+        });
+        return { setFiles: (files) => chooser.accept([files].flat()) };
+      }
+      if (event !== 'dialog') throw new Error(`no ${event} event in the Firefox driver`);
+      return new Promise((resolve, reject) => {
+        const timer = setTimeout(() => reject(new Error(`no dialog within ${timeout} ms`)), timeout);
+        p.once('dialog', (dialog) => {
+          clearTimeout(timer);
+          resolve(dialog);
+        });
+      });
+    },
+    close: (o) => p.close(o),
     tap: (selector) => p.tap(selector),
     focus: (selector) => p.focus(selector),
     keyboard: { press: (key) => p.keyboard.press(key) },

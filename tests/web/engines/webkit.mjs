@@ -141,6 +141,21 @@ export async function launch({ locale = 'en-US', viewport = { width: 1280, heigh
   // A string is run as a script body (what WebDriver runs), a function is called with arg.
   const evaluate = (fn, arg) => (typeof fn === 'string' ? run(fn) : run(`return (${fn}).apply(null, arguments)`, arg ?? null));
   const initScripts = [];
+  const dialogHandlers = [];
+  const answerDialogs = async () => {
+    while (dialogHandlers.length) {
+      const alert = await driver.switchTo().alert();
+      // WebDriver does not say which kind of dialog is open.
+      await dialogHandlers.shift()({
+        type: () => 'unknown',
+        accept: async (text) => {
+          if (text !== undefined) await alert.sendKeys(text);
+          await alert.accept();
+        },
+        dismiss: () => alert.dismiss(),
+      });
+    }
+  };
   const afterLoad = async () => {
     await evaluate(AFTER_LOAD);
     for (const fn of initScripts) await evaluate(fn);
@@ -177,7 +192,26 @@ export async function launch({ locale = 'en-US', viewport = { width: 1280, heigh
       field.value = v;
       for (const type of ['input', 'change']) field.dispatchEvent(new Event(type, { bubbles: true }));
     }, [selector, value]),
-    click: async (selector) => (await driver.findElement(By.css(selector))).click(),
+    async click(selector) {
+      await (await driver.findElement(By.css(selector))).click();
+      await answerDialogs();
+    },
+    async dblclick(selector) {
+      await driver.actions().doubleClick(await driver.findElement(By.css(selector))).perform();
+      await answerDialogs();
+    },
+    isDisabled: (selector) => evaluate((s) => document.querySelector(s).disabled, selector),
+    // A dialog the page opens is answered through WebDriver's alert commands once the click returns.
+    once(event, handler) {
+      if (event !== 'dialog') throw new Error(`no ${event} event in the WebKit driver`);
+      dialogHandlers.push(handler);
+    },
+    waitForEvent(event) {
+      throw unsupported(`WebDriver gives no ${event} event (no file chooser, no dialog when a page closes)`);
+    },
+    close() {
+      throw unsupported('WebDriver closes a window without asking the page (no beforeunload)');
+    },
     // WebDriver on WebKitGTK has no touch input: a tap is the pointer's click.
     tap: async (selector) => (await driver.findElement(By.css(selector))).click(),
     focus: (selector) => evaluate((s) => document.querySelector(s).focus(), selector),

@@ -1,13 +1,24 @@
-// fc_writers.wasm behind plain calls, as the page is to load it on its first
-// edit (the module imports nothing: instantiate with {}, call _initialize
-// once). Every call copies its input into the module's memory, copies the
+// fc_writers.wasm behind plain calls, loaded on the page's first edit
+// (loadWriters; the module imports nothing: instantiate with {}, call
+// _initialize once). Every call copies its input into the module's memory, copies the
 // answer out and frees both; a refusal is { ok: false, message } in fcview's
 // words, after the name of the file it is about: `picture` (an index) names
 // an input PNG, `member` a member's name, neither the output.
+import { writersBytes } from './assets.js';
+
 const KIND = { ipf: 1, ipq: 2, mcg: 3 };
 const PICTURE_BYTES = 1048; // FcPngPicture
 const RECORD_BYTES = 16; // FcPackMember, FcReplacement, FcVfsPiece
 export const ARCHIVE_BYTES = 0xffffffff; // FcVfsPiece.Source of the archive's own bytes
+
+let loading = null;
+
+// The module, fetched and started once, when the user first edits or encodes.
+export function loadWriters() {
+  loading ??= writersBytes().then(instantiateWriters);
+  loading.catch(() => (loading = null));
+  return loading;
+}
 
 export async function instantiateWriters(wasmBytes) {
   const { instance } = await WebAssembly.instantiate(wasmBytes, {});

@@ -1,0 +1,254 @@
+// Editing an archive in the page: each kind of edit saved by the page equals
+// `fcview replace` (replacements alone) or `fcview pack` of the resulting
+// members in order (anything else), byte for byte; refusals name the file
+// and the cause and change nothing; undo; the hostile PNG corpus of the
+// fuzzing fed to the page's encoder; PNG files saved as IPF / MCG / IPQ.
+import { copyFileSync, mkdirSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { crc32, deflateSync } from 'node:zlib';
+import { fcview, FCVIEW, ROOT } from './fixtures.mjs';
+import { WORK, canvasPixels, check, download, equalBytes, listNames, logLines, oraclePng, ready, shown } from './helpers.mjs';
+import { execFileSync } from 'node:child_process';
+
+let serial = 0;
+const scratch = () => {
+  const dir = join(WORK, `edit-${serial++}`);
+  rmSync(dir, { recursive: true, force: true });
+  mkdirSync(dir, { recursive: true });
+  return dir;
+};
+
+// A PNG of one colour type and depth from raw rows (filter 0), for what the fixtures lack.
+function pngFile(width, height, type, depth, rowBytes, sample) {
+  const chunk = (name, data) => {
+    const body = Buffer.concat([Buffer.from(name, 'latin1'), data]);
+    const out = Buffer.alloc(body.length + 8);
+    out.writeUInt32BE(data.length, 0);
+    body.copy(out, 4);
+    out.writeUInt32BE(crc32(body), body.length + 4);
+    return out;
+  };
+  const raw = Buffer.alloc(height * (rowBytes + 1));
+  for (let y = 0; y < height; y++) for (let i = 0; i < rowBytes; i++) raw[y * (rowBytes + 1) + 1 + i] = sample(y, i);
+  const head = Buffer.alloc(13);
+  head.writeUInt32BE(width, 0);
+  head.writeUInt32BE(height, 4);
+  head[8] = depth;
+  head[9] = type;
+  const signature = Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]);
+  return Buffer.concat([signature, chunk('IHDR', head), chunk('IDAT', deflateSync(raw)), chunk('IEND', Buffer.alloc(0))]);
+}
+
+// The page on fixtures' names.vfs; its members extracted, each under its name as the list shows it.
+async function openNames(page, url, fx) {
+  await ready(page, url);
+  await page.setInputFiles('#file-input', fx.names);
+  await page.waitForSelector('#list tbody tr');
+  const source = scratch();
+  fcview('extract', fx.names, source);
+  return { source, names: await listNames(page) };
+}
+
+async function choose(page, name) {
+  const index = (await listNames(page)).indexOf(name);
+  check(index >= 0, `no member ${name} in the list`);
+  await page.click(`#list tr[data-index="${index}"]`);
+}
+
+// Runs one action and waits for the line it reports.
+async function act(page, action) {
+  const before = (await logLines(page)).length;
+  await action();
+  await page.waitForFunction((n) => document.querySelectorAll('#log li').length > n, before, { timeout: 20000 });
+  return page.$eval('#log li:last-child', (li) => ({ text: li.textContent, error: li.className === 'error' }));
+}
+
+// One step in the page: ['replace', member, files], ['rename', member, name], ['remove', member], ['add', files], ['undo', member].
+async function step(page, [kind, a, b]) {
+  if (kind === 'add') return act(page, () => page.setInputFiles('#add-input', a));
+  await choose(page, a);
+  if (kind === 'replace') return act(page, () => page.setInputFiles('#replace-input', b));
+  if (kind === 'rename') page.once('dialog', (dialog) => dialog.accept(b));
+  return act(page, () => page.click({ rename: '#edit-rename', remove: '#edit-remove', undo: '#edit-undo' }[kind]));
+}
+
+// What fcview makes of the same steps: a member's new file (a PNG encoded
+// to the member's kind), then `replace` for replacements alone, else `pack`
+// of the members in order, each a file under its member name.
+function fcviewOf(fx, source, names, steps) {
+  const dir = scratch();
+  let members = names.map((name) => ({ name, file: join(source, name), replaced: false }));
+  let packed = false;
+  for (const [kind, a, b] of steps) {
+    const at = members.findIndex((m) => m.name === a);
+    if (kind === 'replace') {
+      const picture = /\.(ipf|mcg|ipq)$/i.test(a);
+      const out = join(dir, `new-${serial++}.${picture ? a.slice(-3).toLowerCase() : 'bin'}`);
+      if (picture) fcview('encode', ...b, out);
+      else copyFileSync(b[0], out);
+      members[at] = { ...members[at], file: out, replaced: true };
+    } else if (kind === 'rename') {
+      members[at] = { ...members[at], name: b };
+      packed = true;
+    } else if (kind === 'remove') {
+      members = members.filter((m, i) => i !== at);
+      packed = true;
+    } else if (kind === 'add') {
+      members.push(...a.map((file) => ({ name: file.slice(file.lastIndexOf('/') + 1), file })));
+      packed = true;
+    }
+  }
+  const out = join(dir, 'out.vfs');
+  if (!packed) {
+    fcview('replace', fx.names, out, ...members.filter((m) => m.replaced).map((m) => `${m.name}=${m.file}`));
+    return readFileSync(out);
+  }
+  const named = join(dir, 'members');
+  mkdirSync(named);
+  fcview('pack', ...members.map((m) => {
+    copyFileSync(m.file, join(named, m.name));
+    return join(named, m.name);
+  }), out);
+  return readFileSync(out);
+}
+
+async function saveArchive(page) {
+  check(!(await page.isDisabled('#save-archive')), 'Save archive is not offered');
+  return (await download(page, () => page.click('#save-archive'))).bytes;
+}
+
+const png = (fx, name) => join(fx.png, name);
+
+// Each kind of edit, saved by the page, against fcview.
+const EDITS = [
+  ['an IPF member by a PNG', (fx) => [['replace', '画像.ipf', [png(fx, 'd8.png')]]]],
+  ['an MCG member by a true-colour PNG', (fx) => [['replace', 'D8.MCG', [png(fx, 'd24.png')]]]],
+  ['an IPQ member by PNGs as its frames', (fx) => [['replace', 'anim.ipq', [png(fx, 'f3.png'), png(fx, 'f1.png')]]]],
+  ['a text member by a file as it is', (fx) => [['replace', '100%.txt', [png(fx, 'd1.png')]]]],
+  ['members added, removed and renamed', (fx) => [['add', [png(fx, 'd4.png')]], ['remove', 'fake.ipf'], ['rename', 'D8.MCG', '新.MCG']]],
+  ['a member replaced and renamed, another removed', (fx) => [['replace', 'ｶﾅ.mcg', [png(fx, 'd4.png')]], ['rename', 'ｶﾅ.mcg', 'KANA.MCG'], ['remove', 'anim.ipq']]],
+];
+
+async function editsAsFcview({ page, url, fx }) {
+  for (const [what, steps] of EDITS) {
+    const { source, names } = await openNames(page, url, fx);
+    for (const s of steps(fx)) {
+      const said = await step(page, s);
+      check(!said.error, `${what}: ${said.text}`);
+    }
+    equalBytes(await saveArchive(page), fcviewOf(fx, source, names, steps(fx)), what);
+  }
+}
+
+// Refusals: one sentence naming the file and the cause; the list and the pending changes stay as they were.
+const REFUSALS = [
+  ['a name of 13 bytes', (fx) => ['rename', 'D8.MCG', 'THIRTEEN.BYT'.padEnd(13, 'S')], /"THIRTEEN.BYTS": .*12 bytes/],
+  ['a name given twice', (fx) => ['rename', 'D8.MCG', 'ANIM.ipq'], /"ANIM.ipq": .*twice/],
+  ['a character code page 932 lacks', (fx) => ['rename', 'D8.MCG', 'é.mcg'], /"é.mcg": .*code page 932/],
+  ['a PNG with transparency', (fx) => ['replace', '画像.ipf', [fx.alpha]], /alpha.png: .*not fully opaque/],
+  ['a 16-bit PNG', (fx) => ['replace', 'D8.MCG', [fx.deep]], /deep.png: .*16-bit/],
+  ['too many colours for an IPF', (fx) => ['replace', '画像.ipf', [png(fx, 'd24.png')]], /d24.png: .*256/],
+  ['an added file whose name is too long', (fx) => ['add', [fx.long]], /LONGER-THAN-12.TXT: .*12 bytes/],
+];
+
+async function refusals({ page, url, fx }) {
+  const dir = scratch();
+  const extra = {
+    alpha: join(dir, 'alpha.png'), deep: join(dir, 'deep.png'), long: join(dir, 'LONGER-THAN-12.TXT'),
+  };
+  writeFileSync(extra.alpha, pngFile(4, 3, 6, 8, 16, (y, i) => (i % 4 === 3 ? 128 : i * 9)));
+  writeFileSync(extra.deep, pngFile(4, 3, 2, 16, 24, (y, i) => i));
+  writeFileSync(extra.long, 'too long a name\n');
+  const { names } = await openNames(page, url, fx);
+  for (const [what, refused, pattern] of REFUSALS) {
+    const said = await step(page, refused({ ...fx, ...extra }));
+    check(said.error && pattern.test(said.text), `${what}: the page said "${said.text}"`);
+    check(JSON.stringify(await listNames(page)) === JSON.stringify(names), `${what}: the list changed`);
+    check(await page.isDisabled('#save-archive'), `${what}: a change is pending`);
+  }
+}
+
+// Undo of each change; a replaced picture shows as it will be saved; leaving asks first.
+async function undoEach({ page, url, fx }) {
+  const { source, names } = await openNames(page, url, fx);
+  const kept = ['replace', 'D8.MCG', [png(fx, 'd4.png')]];
+  for (const s of [kept, ['rename', 'anim.ipq', 'MOVED.IPQ'], ['add', [png(fx, 'd1.png')]], ['remove', 'fake.ipf']]) await step(page, s);
+  check(await page.$$eval('#list tr.pending', (rows) => rows.length) === 4, 'four members are marked as changed');
+  for (const member of ['MOVED.IPQ', 'd1.png', 'fake.ipf']) await step(page, ['undo', member]);
+  check(JSON.stringify(await listNames(page)) === JSON.stringify(names), 'undone: the names are as they were');
+  equalBytes(await saveArchive(page), fcviewOf(fx, source, names, [kept]), 'the replacement left after undoing the rest');
+  // The replaced picture in the viewer is the new one.
+  const encoded = join(scratch(), 'D8.mcg');
+  fcview('encode', png(fx, 'd4.png'), encoded);
+  await page.dblclick(`#list tr[data-index="${names.indexOf('D8.MCG')}"]`);
+  await shown(page, 'D8.MCG');
+  equalBytes(await canvasPixels(page), oraclePng(encoded).rgba, 'the replaced picture as shown');
+  await step(page, ['undo', 'D8.MCG']);
+  check(await page.isDisabled('#save-archive'), 'everything undone: nothing to save');
+  await step(page, ['remove', 'fake.ipf']);
+  const asked = page.waitForEvent('dialog', { timeout: 5000 });
+  await page.close({ runBeforeUnload: true });
+  const dialog = await asked;
+  check(dialog.type() === 'beforeunload', `leaving asked with a ${dialog.type()} dialog`);
+  await dialog.dismiss();
+}
+
+// A sample of the fuzzing's hostile PNG files as a picture member's replacement:
+// refused with a sentence where fcview refuses them, else the same archive as fcview's.
+async function hostilePngs({ page, url, fx }) {
+  const corpus = join(ROOT, 'fuzz/corpus/fuzz_png_encode');
+  const sample = readdirSync(corpus).sort().filter((n, i) => i % 4 === 0);
+  const { source, names } = await openNames(page, url, fx);
+  let accepted = 0;
+  const dir = scratch();
+  for (const name of sample) {
+    const file = join(dir, `${name}.png`);
+    copyFileSync(join(corpus, name), file);
+    let fcviewTakes = true;
+    try {
+      execFileSync(FCVIEW, ['encode', file, join(scratch(), 'probe.ipf')], { stdio: 'ignore' });
+    } catch {
+      fcviewTakes = false;
+    }
+    const said = await step(page, ['replace', '画像.ipf', [file]]);
+    check(said.error === !fcviewTakes, `${name}: fcview ${fcviewTakes ? 'takes' : 'refuses'} it, the page said "${said.text}"`);
+    if (!fcviewTakes) {
+      check(said.text.startsWith(`${name}.png: `), `${name}: the refusal does not name the file: ${said.text}`);
+      check(await page.isDisabled('#save-archive'), `${name}: refused, yet a change is pending`);
+      continue;
+    }
+    accepted++;
+    equalBytes(await saveArchive(page), fcviewOf(fx, source, names, [['replace', '画像.ipf', [file]]]), name);
+    await step(page, ['undo', '画像.ipf']);
+  }
+  check(accepted > 0 && accepted < sample.length, `the sample should hold both kinds (${accepted} of ${sample.length} taken)`);
+}
+
+// PNG files saved as IPF, MCG and IPQ: fcview encode's bytes, or its refusal.
+async function encodeFromPng({ page, url, fx }) {
+  await ready(page, url);
+  const cases = [
+    ['ipf', ['p8.png'], join(fx.pics, 'p8.ipf')],
+    ['mcg', ['d4.png'], join(fx.pics, 'd4.mcg')],
+    ['ipq', ['f1.png', 'f2.png', 'f3.png'], join(fx.pics, 'anim.ipq')],
+  ];
+  const pick = async (kind, inputs) => {
+    const [chooser] = await Promise.all([page.waitForEvent('filechooser'), page.click(`#encode-${kind}`)]);
+    return chooser.setFiles(inputs.map((n) => png(fx, n)));
+  };
+  for (const [kind, inputs, want] of cases) {
+    const saved = await download(page, () => pick(kind, inputs));
+    check(saved.name === inputs[0].replace('.png', '.' + kind), `${kind}: saved as ${saved.name}`);
+    equalBytes(saved.bytes, readFileSync(want), `${inputs.join(' ')} as ${kind}`);
+  }
+  const said = await act(page, () => pick('ipf', ['d24.png']));
+  check(said.error && /^d24.png: /.test(said.text), `d24.png as IPF: the page said "${said.text}"`);
+}
+
+export const EDIT_TESTS = [
+  ['edits saved as fcview saves them', editsAsFcview],
+  ['edit refusals change nothing', refusals],
+  ['edits undone one by one', undoEach],
+  ['hostile PNG files as replacements', hostilePngs],
+  ['PNG files saved as IPF, MCG and IPQ', encodeFromPng],
+];

@@ -1,0 +1,115 @@
+// The pending changes of an opened archive and the archive they make. Each
+// member keeps what it was (item.original) while it has an edit (item.edit:
+// replaced, renamed, removed or added), so that each can be undone alone.
+// The new archive is planned by the writers module exactly as fcview lays
+// it out: with replacements only, as `fcview replace`; with members added,
+// removed or renamed, as `fcview pack` of the resulting members in order.
+import { forgetThumb } from './thumbs.js';
+import { listArchive, makeItem, sniffItem } from './sources.js';
+import { memberText } from './names.js';
+import { layoutParts } from './writers.js';
+
+export const isEdited = (item) => Boolean(item.edit);
+export const pendingItems = (list) => list.items.filter(isEdited);
+const kept = (list) => list.items.filter((i) => !i.edit?.removed);
+
+// Whether the list holds changes not yet saved.
+export const unsaved = (list) => Boolean(list?.inArchive && list.changed && list.items.some(isEdited));
+
+function remember(item) {
+  item.original ??= { source: item.source, start: item.start, size: item.size, name: item.name, path: item.path, nameBytes: item.nameBytes };
+  item.edit ??= {};
+}
+
+// The item's bytes changed: what the page knew of them goes. (Its Blob is
+// set here: the one makeItem would slice is of the bytes it was made with.)
+export function rereadItem(item, { source, start, size }) {
+  const sliced = start === 0 && size === source.size ? source : source.slice(start, start + size);
+  Object.assign(item, { source, start, size, sliced, kind: undefined, error: null, sniffing: null });
+  forgetThumb(item);
+  return sniffItem(item);
+}
+
+export function replaceItem(item, blob) {
+  remember(item);
+  item.edit.replaced = true;
+  return rereadItem(item, { source: blob, start: 0, size: blob.size });
+}
+
+export function renameItem(item, text, bytes) {
+  remember(item);
+  item.edit.renamed = true;
+  Object.assign(item, { name: text, member: text, path: text, nameBytes: bytes });
+}
+
+export function removeItem(item) {
+  remember(item);
+  item.edit.removed = true;
+}
+
+export async function addItem(list, file, text, bytes) {
+  const item = makeItem(text, text, file);
+  Object.assign(item, { member: text, nameBytes: bytes, archive: list.archive, edit: { added: true } });
+  list.items.push(item);
+  await sniffItem(item);
+  return item;
+}
+
+// Every change of the item undone: an added member goes, the rest is as it was.
+export async function undoItem(list, item) {
+  if (!item.edit) return;
+  if (item.edit.added) {
+    list.items.splice(list.items.indexOf(item), 1);
+    return;
+  }
+  const { original } = item;
+  const replaced = item.edit.replaced;
+  item.edit = null;
+  item.original = null;
+  Object.assign(item, { name: original.name, member: original.name, path: original.path, nameBytes: original.nameBytes });
+  if (replaced) await rereadItem(item, original);
+}
+
+// The members the new archive holds, in order, and whether only data changed.
+function members(list) {
+  const items = kept(list);
+  const packed = list.items.some((i) => i.edit && (i.edit.added || i.edit.removed || i.edit.renamed));
+  return { items, packed };
+}
+
+async function headOf(list) {
+  const count = list.items.filter((i) => !i.edit?.added).length;
+  list.head ??= new Uint8Array(await list.archive.slice(0, 16 + 32 * count).arrayBuffer());
+  return list.head;
+}
+
+// The plan of the archive as it would be saved now: { ok, layout, inputs, items } or { ok: false, message }.
+export async function planArchive(writers, list) {
+  const { items, packed } = members(list);
+  if (packed) {
+    const layout = writers.planPack(items.map((i) => ({ name: i.nameBytes, size: i.size })));
+    return withMember(layout, items, items);
+  }
+  const replaced = items.filter((i) => i.edit?.replaced);
+  const layout = writers.planReplace(await headOf(list), list.archive.size, replaced.map((i) => ({ entry: i.entry, size: i.size })));
+  return withMember(layout, replaced, items);
+}
+
+function withMember(layout, inputs, items) {
+  if (layout.ok) return { ok: true, layout, inputs, items };
+  const member = layout.member === undefined ? '' : `member "${memberText(items[layout.member].nameBytes)}": `;
+  return { ok: false, message: member + layout.message };
+}
+
+// The new archive as one Blob of slices and new bytes (nothing is copied),
+// read back: its directory must list the planned members, by name and size.
+export async function buildArchive(plan, archive) {
+  const parts = layoutParts(plan.layout, (from, size) => archive.slice(from, from + size), (k) => plan.inputs[k].blob);
+  const blob = new Blob(parts, { type: 'application/octet-stream' });
+  if (blob.size !== plan.layout.size) return { ok: false, message: 'the archive made is not the size planned' };
+  const listing = await listArchive(blob, null);
+  const same = (a, b) => a.length === b.length && a.every((v, i) => v === b[i]);
+  const sound = listing.ok && listing.items.length === plan.items.length &&
+    listing.items.every((m, i) => !m.error && m.size === plan.items[i].size && same(m.nameBytes, plan.items[i].nameBytes));
+  return sound ? { ok: true, blob } : { ok: false, message: 'the archive made does not read back as planned; nothing was saved' };
+}

@@ -1,0 +1,218 @@
+// The editing controls: on an opened archive, replace the chosen member (a
+// PNG becomes the member's own kind of picture; any other file goes in as
+// it is), add files, remove, rename, undo a member's changes and save the
+// new archive; anywhere, PNG files saved as IPF, MCG or IPQ. The writers
+// module is loaded on the first of these. Each refusal is one sentence
+// naming the file and its cause, and leaves everything as it was.
+import { $, state, current, selectedItem, baseName, PICTURES } from './state.js';
+import { report } from './report.js';
+import { t } from './i18n.js';
+import { renderList } from './listview.js';
+import { openPicture } from './navigate.js';
+import { download } from './saving.js';
+import { memberBytes } from './names.js';
+import { loadWriters } from './writers.js';
+import { readPng, isPng } from './pngread.js';
+import { addItem, buildArchive, pendingItems, planArchive, removeItem, renameItem, replaceItem, rereadItem, undoItem, unsaved } from './edits.js';
+import { encodePngFiles } from './encodeui.js';
+
+const EDIT_BUTTONS = ['edit-replace', 'edit-add', 'edit-remove', 'edit-rename'];
+
+// What may be done on the list shown now.
+function refresh() {
+  const list = current();
+  const inArchive = Boolean(list?.inArchive && list.archive);
+  for (const id of EDIT_BUTTONS) $(id).disabled = !inArchive;
+  $('edit-undo').disabled = !inArchive || pendingItems(list).length === 0;
+  $('save-archive').disabled = !inArchive || pendingItems(list).length === 0;
+}
+
+// The chosen member, when there is one to edit.
+function target() {
+  const list = current();
+  const item = selectedItem();
+  if (!list?.inArchive || !item) return null;
+  if (item.edit?.removed) {
+    report(`${item.name}: ${t.editRemoved}`, true);
+    return null;
+  }
+  return { list, item };
+}
+
+async function bytes(file) {
+  return new Uint8Array(await file.arrayBuffer());
+}
+
+// A file named .png or starting as a PNG is read as one (and refused when it is none).
+const looksPng = async (file) => /\.png$/i.test(file.name) || isPng(await bytes(file.slice(0, 8)));
+
+// The member's new bytes: PNG files encoded to the member's own picture kind, else the one file as it is.
+async function newBytes(item, files, writers) {
+  const pngs = await Promise.all(files.map(looksPng));
+  if (!PICTURES.includes(item.kind) || !pngs.every(Boolean)) {
+    return files.length === 1 ? { ok: true, blob: files[0] } : { ok: false, message: `${item.name}: ${t.oneFile}` };
+  }
+  const pictures = [];
+  for (const file of files) {
+    const read = await readPng(await bytes(file), file.name);
+    if (!read.ok) return read;
+    pictures.push(read.picture);
+  }
+  const encoded = writers.encode(item.kind, pictures);
+  if (!encoded.ok) {
+    const subject = encoded.picture === undefined ? item.name : files[encoded.picture].name;
+    return { ok: false, message: `${subject}: ${encoded.message}` };
+  }
+  return { ok: true, blob: new Blob([encoded.bytes]) };
+}
+
+// Applies an edit, then plans the archive it makes: a plan refused undoes it.
+async function tryEdit(list, writers, apply, revert, subject) {
+  await apply();
+  const plan = await planArchive(writers, list);
+  if (plan.ok) {
+    list.changed = true;
+    return true;
+  }
+  await revert();
+  report(`${subject}: ${plan.message}`, true);
+  return false;
+}
+
+async function whenDone(list, item) {
+  renderList();
+  if (state.mode === 'picture' && item && !item.edit?.removed && PICTURES.includes(item.kind)) await openPicture(item, -1);
+}
+
+async function replaceWith(files) {
+  const chosen = target();
+  if (!chosen || files.length === 0) return;
+  const { list, item } = chosen;
+  const writers = await loadWriters();
+  const made = await newBytes(item, files, writers);
+  if (!made.ok) return report(made.message, true);
+  const before = { source: item.source, start: item.start, size: item.size, edit: item.edit && { ...item.edit }, original: item.original };
+  const revert = async () => {
+    Object.assign(item, { edit: before.edit, original: before.original });
+    await rereadItem(item, before);
+  };
+  if (await tryEdit(list, writers, () => replaceItem(item, made.blob), revert, files[0].name)) report(t.editReplaced(item.name));
+  await whenDone(list, item);
+}
+
+async function addFiles(files) {
+  const list = current();
+  if (!list?.inArchive || files.length === 0) return;
+  const writers = await loadWriters();
+  const added = [];
+  for (const file of files) {
+    const name = memberBytes(file.name);
+    if (!name.ok) {
+      added.forEach((item) => list.items.splice(list.items.indexOf(item), 1));
+      renderList();
+      return report(`${file.name}: ${t.editNameRefused(name.reason)}`, true);
+    }
+    added.push(await addItem(list, file, file.name, name.bytes));
+  }
+  const revert = () => added.forEach((item) => list.items.splice(list.items.indexOf(item), 1));
+  if (await tryEdit(list, writers, () => {}, revert, files.length === 1 ? files[0].name : list.title)) report(t.editAdded(files.length));
+  await whenDone(list, null);
+}
+
+async function rename() {
+  const chosen = target();
+  if (!chosen) return;
+  const { list, item } = chosen;
+  const text = prompt(t.renamePrompt(item.name), item.name);
+  if (text === null || text === item.name) return;
+  const name = memberBytes(text);
+  if (!name.ok) return report(`"${text}": ${t.editNameRefused(name.reason)}`, true);
+  const writers = await loadWriters();
+  const before = { name: item.name, member: item.member, path: item.path, nameBytes: item.nameBytes, edit: item.edit && { ...item.edit }, original: item.original };
+  const revert = () => Object.assign(item, before);
+  if (await tryEdit(list, writers, () => renameItem(item, text, name.bytes), revert, `"${text}"`)) report(t.editRenamed(before.name, text));
+  await whenDone(list, item);
+}
+
+async function remove() {
+  const chosen = target();
+  if (!chosen) return;
+  const { list, item } = chosen;
+  const writers = await loadWriters();
+  if (item.edit?.added) {
+    await undoItem(list, item);
+  } else {
+    const before = { edit: item.edit && { ...item.edit }, original: item.original };
+    if (!(await tryEdit(list, writers, () => removeItem(item), () => Object.assign(item, before), item.name))) return;
+  }
+  list.changed = true;
+  report(t.editRemovedDone(item.name));
+  await whenDone(list, null);
+}
+
+async function undo() {
+  const list = current();
+  const item = selectedItem();
+  if (!list?.inArchive || !item?.edit) return report(t.nothingToUndo, true);
+  const name = item.original?.name ?? item.name;
+  await undoItem(list, item);
+  list.changed = true;
+  report(t.editUndone(name));
+  await whenDone(list, item);
+}
+
+// The new archive, planned, built from slices and read back before it is offered.
+async function saveArchive() {
+  const list = current();
+  if (!list?.inArchive || pendingItems(list).length === 0) return;
+  const writers = await loadWriters();
+  const plan = await planArchive(writers, list);
+  const built = plan.ok ? await buildArchive(plan, list.archive) : plan;
+  if (!built.ok) return report(`${list.title}: ${built.message}`, true);
+  download(built.blob, baseName(list.title));
+  list.changed = false;
+  report(t.archiveSaved(baseName(list.title), plan.items.length, built.blob.size));
+}
+
+// Runs one action; a failure of the page itself is reported, not thrown away.
+const guarded = (action) => (...args) => action(...args).catch((error) => report(String(error.message || error), true)).finally(refresh);
+
+function pick(inputId, use) {
+  const input = $(inputId);
+  input.onchange = guarded(async () => {
+    const files = [...input.files];
+    input.value = '';
+    await use(files);
+  });
+  return () => input.click();
+}
+
+export function wireEdits() {
+  $('edit-replace').onclick = pick('replace-input', replaceWith);
+  $('edit-add').onclick = pick('add-input', addFiles);
+  $('edit-rename').onclick = guarded(rename);
+  $('edit-remove').onclick = guarded(remove);
+  $('edit-undo').onclick = guarded(undo);
+  $('save-archive').onclick = guarded(saveArchive);
+  const encodeInput = $('encode-input');
+  for (const kind of ['ipf', 'mcg', 'ipq']) {
+    $(`encode-${kind}`).onclick = () => {
+      encodeInput.dataset.kind = kind;
+      encodeInput.multiple = kind === 'ipq';
+      encodeInput.click();
+    };
+  }
+  encodeInput.onchange = guarded(async () => {
+    const files = [...encodeInput.files];
+    encodeInput.value = '';
+    await encodePngFiles(encodeInput.dataset.kind, files, await loadWriters());
+  });
+  state.onList = refresh;
+  // Closing or reloading the page with changes not saved asks first.
+  addEventListener('beforeunload', (event) => {
+    if (!state.stack.some(unsaved)) return;
+    event.preventDefault();
+    event.returnValue = '';
+  });
+  refresh();
+}
