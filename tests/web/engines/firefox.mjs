@@ -91,7 +91,12 @@ export async function launch({ offline = false, locale = 'en-US', viewport = { w
         });
       });
     },
-    close: (o) => p.close(o),
+    // As Playwright: asking the page first returns at once (the page may stay open).
+    async close(o = {}) {
+      const closing = p.close(o);
+      if (o.runBeforeUnload) closing.catch(() => {});
+      else await closing;
+    },
     tap: (selector) => p.tap(selector),
     focus: (selector) => p.focus(selector),
     keyboard: { press: (key) => p.keyboard.press(key) },
@@ -112,6 +117,8 @@ export async function launch({ offline = false, locale = 'en-US', viewport = { w
     blocked,
     problems: async () => problems,
     async close() {
+      // A page that asked before unloading is closed without asking again first.
+      await p.close({ runBeforeUnload: false }).catch(() => {});
       await context.close();
       rmSync(folder, { recursive: true, force: true });
     },
