@@ -160,6 +160,22 @@ export async function launch({ locale = 'en-US', viewport = { width: 1280, heigh
     await evaluate(AFTER_LOAD);
     for (const fn of initScripts) await evaluate(fn);
   };
+  // A file chooser: the page's next click() on a file input is taken instead
+  // of opening the desktop's dialog, and WebDriver puts the files into that input.
+  const nextChooser = async (timeout) => {
+    await evaluate(() => {
+      const click = HTMLInputElement.prototype.click;
+      HTMLInputElement.prototype.click = function chooser() {
+        if (this.type !== 'file' || !this.id) return click.call(this);
+        HTMLInputElement.prototype.click = click;
+        globalThis.fcTest.chooser = this.id;
+        return undefined;
+      };
+    });
+    const id = await poll(evaluate, () => globalThis.fcTest.chooser, null, { timeout });
+    await evaluate(() => delete globalThis.fcTest.chooser);
+    return { setFiles: (files) => page.setInputFiles(`#${id}`, files) };
+  };
   const page = {
     async goto(url) {
       await driver.get(url);
@@ -206,8 +222,9 @@ export async function launch({ locale = 'en-US', viewport = { width: 1280, heigh
       if (event !== 'dialog') throw new Error(`no ${event} event in the WebKit driver`);
       dialogHandlers.push(handler);
     },
-    waitForEvent(event) {
-      throw unsupported(`WebDriver gives no ${event} event (no file chooser, no dialog when a page closes)`);
+    waitForEvent(event, { timeout = 30000 } = {}) {
+      if (event !== 'filechooser') throw unsupported(`WebDriver gives no ${event} event (no dialog when a page closes)`);
+      return nextChooser(timeout);
     },
     close() {
       throw unsupported('WebDriver closes a window without asking the page (no beforeunload)');
