@@ -189,8 +189,8 @@ run_qt_tests
 
 # The browser viewer: its core, both WebAssembly modules (SIMD and portable),
 # against the same core built natively, under Node's test runner; then the
-# page itself in Debian's Chromium, headless (the site and the single file
-# from file://, offline). Their own counts are added up.
+# page itself in Debian's Chromium, Firefox ESR and WebKit (the site and the
+# single file from file://, offline). Their own counts are added up.
 run_counted() {
   local name=$1 pass_pattern=$2 fail_pattern=$3
   shift 3
@@ -209,6 +209,8 @@ run_counted() {
 }
 run_counted web-core '^# pass \K[0-9]+' '^# fail \K[0-9]+' tests/web/core/run.sh
 run_counted web '^web: \K[0-9]+(?= passed)' '^web: [0-9]+ passed, \K[0-9]+' tests/web/run.sh
+# The page tests' own counts in each engine (Chromium, Firefox, WebKit), skips named in web.log.
+grep -E '^web-[a-z]+: ' "$logs/web.log" | sed 's/^/  /'
 
 # The Python package through Debian's Python and pytest, then its extension
 # built under ASan and UBSan, their runtime preloaded into that Python.

@@ -10,7 +10,9 @@ const { chromium } = require('playwright-core');
 
 export const CHROMIUM = process.env.FC_CHROMIUM || '/usr/bin/chromium';
 
-export async function launch({ offline = false, locale = 'en-US', viewport = { width: 1280, height: 800 } } = {}) {
+export async function launch({
+  offline = false, locale = 'en-US', viewport = { width: 1280, height: 800 }, isMobile = false, hasTouch = false,
+} = {}) {
   const profile = mkdtempSync(join(tmpdir(), 'fc-web-profile-'));
   const context = await chromium.launchPersistentContext(profile, {
     executablePath: CHROMIUM,
@@ -18,6 +20,8 @@ export async function launch({ offline = false, locale = 'en-US', viewport = { w
     offline,
     locale,
     viewport,
+    isMobile,
+    hasTouch,
     acceptDownloads: true,
     args: ['--no-sandbox', '--disable-gpu', '--disable-background-networking', '--disable-component-update',
       '--disable-sync', '--no-first-run', '--disable-default-apps'],

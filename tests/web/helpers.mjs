@@ -93,10 +93,9 @@ export async function canvasPixels(page) {
   return new Uint8Array(Buffer.from(base64, 'base64'));
 }
 
+// The file the click saves, as {name, bytes}: each engine's driver gets it its own way.
 export async function download(page, click) {
-  const [file] = await Promise.all([page.waitForEvent('download', { timeout: 30000 }), click()]);
-  const path = await file.path();
-  return { name: file.suggestedFilename(), bytes: new Uint8Array(readFileSync(path)) };
+  return page.download(click);
 }
 
 export async function listNames(page) {

@@ -36,8 +36,9 @@ async function picturesOfEveryDepth({ page, url, fx }) {
 async function archiveView({ page, url, fx }) {
   await ready(page, url);
   await openFiles(page, fx.names);
-  await page.waitForSelector('#list tbody tr');
   const listed = JSON.parse(fcview('list', '--json', fx.names)).members;
+  // The archive's rows, not the opened file's own row that may come first.
+  await page.waitForFunction((n) => document.querySelectorAll('#list tbody tr').length === n, listed.length);
   const names = await listNames(page);
   check(JSON.stringify(names) === JSON.stringify(listed.map((m) => m.name)), `names ${JSON.stringify(names)}`);
   const sizes = await page.$$eval('#list tbody tr', (rows) => rows.map((r) => Number(r.cells[1].textContent.replace(/\D/g, ''))));
@@ -72,7 +73,8 @@ async function archiveView({ page, url, fx }) {
   await page.keyboard.press('Enter');
   await shown(page, '画像.ipf');
   equalBytes(await canvasPixels(page), oraclePng(join(fx.pics, 'p8.ipf')).rgba, '画像.ipf on the canvas');
-  check(decodeURIComponent(new URL(page.url()).hash).includes('画像.ipf'), `address ${page.url()}`);
+  const address = await page.url();
+  check(decodeURIComponent(new URL(address).hash).includes('画像.ipf'), `address ${address}`);
 }
 
 // An IPQ stepped by keyboard: stacked, each frame, and back.
@@ -92,7 +94,8 @@ async function ipqFramesByKeyboard({ page, url, fx }) {
       samePng(readPng(saved.bytes), oraclePng(file, 1), 'frame 2 saved as PNG');
     }
   }
-  check(new URL(page.url()).hash.includes('f=1'), `address ${page.url()}`);
+  const address = await page.url();
+  check(new URL(address).hash.includes('f=1'), `address ${address}`);
   await page.keyboard.press('Backspace');
   await page.waitForSelector('#grid:not([hidden])');
 }
@@ -179,7 +182,8 @@ async function largeHostileFolder({ page, url, hostile }) {
 async function addressAfterReload({ page, url, fx }) {
   await ready(page, url);
   await openFiles(page, fx.names);
-  await page.waitForSelector('#list tbody tr');
+  // The archive's rows, not the opened file's own row that may come first.
+  await page.waitForFunction(() => [...document.querySelectorAll('#list tbody tr')].some((r) => r.cells[0].textContent === 'anim.ipq'));
   const names = await listNames(page);
   await page.click(`#list tbody tr:nth-child(${names.indexOf('anim.ipq') + 1})`);
   await page.keyboard.press('Enter');
@@ -222,15 +226,14 @@ async function zipProgressAndCancel({ page, url, many }) {
   await ready(page, url);
   await openFiles(page, many);
   await page.waitForSelector('#list tbody tr');
-  let downloads = 0;
-  page.on('download', () => downloads++);
+  const before = await page.downloads();
   await page.click('#save-zip');
   await page.waitForFunction(() => !document.getElementById('progress-group').hidden && document.getElementById('progress').value > 0);
   await page.keyboard.press('Escape');
   await page.waitForFunction(() => document.getElementById('progress-group').hidden);
   check((await message(page)) === 'Saving the ZIP was cancelled', `after Esc: "${await message(page)}"`);
   await idle(page);
-  check(downloads === 0, 'a cancelled ZIP was saved');
+  check((await page.downloads()) === before, 'a cancelled ZIP was saved');
   const zip = await download(page, () => page.click('#save-zip'));
   const names = Object.keys(unzipSync(zip.bytes));
   check(names.length === 200 && names.includes('P0199.IPF.png'), `the ZIP holds ${names.length} files`);

@@ -14,6 +14,17 @@ const KINDS = {
   'BROKEN.WAV': 'WAV sound', 'BLOB.DAT': 'Data', 'PIC.PNG': 'PNG picture', 'P8.IPF': 'IPF picture',
 };
 
+// The archive of every kind, listed: its members' rows (the opened file's own
+// row may come first) with their kinds read.
+async function openKinds(page, fx) {
+  await openFiles(page, fx.kinds);
+  await page.waitForFunction((n) => {
+    const rows = [...document.querySelectorAll('#list tbody tr')];
+    return rows.length === n && rows.every((r) => r.cells[2].textContent !== '…');
+  }, Object.keys(KINDS).length);
+  await idle(page);
+}
+
 async function openMember(page, name) {
   const names = await listNames(page);
   await page.click(`#list tbody tr[data-index="${names.indexOf(name)}"]`);
@@ -66,9 +77,7 @@ const PREVIEWS = [
 
 async function previews({ page, url, fx }) {
   await ready(page, url);
-  await openFiles(page, fx.kinds);
-  await page.waitForSelector('#list tbody tr');
-  await idle(page);
+  await openKinds(page, fx);
   const rows = await page.$$eval('#list tbody tr', (r) => r.map((row) => [row.cells[0].textContent, row.cells[2].textContent]));
   for (const [name, kind] of rows) check(KINDS[name] === kind, `${name}: kind "${kind}", expected "${KINDS[name]}"`);
   for (const [name, shown] of PREVIEWS) {
@@ -83,9 +92,7 @@ async function previews({ page, url, fx }) {
 // The filter by pattern, by text and by kind, and the sort by size both ways.
 async function filterAndSort({ page, url, fx }) {
   await ready(page, url);
-  await openFiles(page, fx.kinds);
-  await page.waitForSelector('#list tbody tr');
-  await idle(page);
+  await openKinds(page, fx);
   const cases = [
     ['*.txt', '', ['BAD.TXT', 'SCENE.TXT', 'UTF16.TXT', 'UTF8.TXT']],
     ['wav', '', ['BROKEN.WAV', 'VOICE.WAV']],
@@ -116,9 +123,7 @@ async function filterAndSort({ page, url, fx }) {
 // Every member as it is, and the pictures as PNG beside them; then only what the filter shows.
 async function everyMemberZip({ page, url, fx }) {
   await ready(page, url);
-  await openFiles(page, fx.kinds);
-  await page.waitForSelector('#list tbody tr');
-  await idle(page);
+  await openKinds(page, fx);
   const members = { ...KIND_MEMBERS, 'PIC.PNG': readFileSync(join(fx.png, 'd24.png')), 'P8.IPF': readFileSync(join(fx.pics, 'p8.ipf')) };
   const whole = unzipSync((await download(page, () => page.click('#save-members'))).bytes);
   check(JSON.stringify(Object.keys(whole).sort()) === JSON.stringify([...Object.keys(members), 'P8.IPF.png'].sort()), `entries ${Object.keys(whole)}`);

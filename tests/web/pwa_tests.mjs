@@ -154,6 +154,6 @@ async function installedAppOpensFiles({ fx }) {
 }
 
 export const PWA_TESTS = [
-  ['installed site: offline after the first visit, replaced by a new build', offlineAndUpdated, { own: true }],
-  ['installed site: file handlers and launched files', installedAppOpensFiles, { own: true }],
+  ['installed site: offline after the first visit, replaced by a new build', offlineAndUpdated, { own: true, engines: ['chromium'] }],
+  ['installed site: file handlers and launched files', installedAppOpensFiles, { own: true, engines: ['chromium'] }],
 ];

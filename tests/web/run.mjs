@@ -1,23 +1,32 @@
-// Runs the browser tests: node tests/web/run.mjs [NAME-SUBSTRING...]
-// The single-file build opened from file:// with the network off is what
-// every page test drives; one more test serves the site folder over a local
-// HTTP server. Every request the page makes is recorded: only the page's own
-// file, blob: and data: URLs (and the local server for the site) may appear.
+// Runs the browser tests in each engine: node tests/web/run.mjs [NAME-SUBSTRING...]
+// FC_WEB_ENGINES=chromium,firefox,webkit (the default) picks the engines;
+// every list below runs in each. The single-file build opened from file://
+// with the network off is what every page test drives; one more test serves
+// the site folder over a local HTTP server. Where the engine's driver records
+// requests, only the page's own file, blob: and data: URLs (and the local
+// server for the site) may appear.
+// A test's options: engines (the only engines it runs in; skipped in the
+// others), viewport {width, height}, isMobile and hasTouch (emulated in
+// Chromium; Firefox and WebKit give the size only), locale, own (the test
+// launches its browser itself, from context.launch).
+// A step a driver cannot perform makes the test "skip" in that engine, by name.
 import { existsSync, mkdirSync } from 'node:fs';
 import { createServer } from 'node:http';
 import { readFile } from 'node:fs/promises';
 import { join, extname } from 'node:path';
 import { pathToFileURL } from 'node:url';
-import { launch } from './browser.mjs';
 import { makeFixtures, makeManyArchive, ROOT } from './fixtures.mjs';
 import { LOGS, WORK, check, openFiles, ready, shown, idle } from './helpers.mjs';
 import { TESTS } from './page_tests.mjs';
+import { SCREEN_TESTS } from './screen_tests.mjs';
+import { PREVIEW_TESTS } from './preview_tests.mjs';
 import { PWA_TESTS } from './pwa_tests.mjs';
 import { EDIT_TESTS } from './edit_tests.mjs';
 
 const BUILD = join(ROOT, 'build/web');
 const SINGLE = join(BUILD, 'fc-viewer.html');
 const HOSTILE = process.env.FC_HOSTILE_DIR || join(BUILD, 'hostile');
+const ENGINES = ['chromium', 'firefox', 'webkit'];
 
 function serveSite(dir) {
   const types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css' };
@@ -35,13 +44,15 @@ function serveSite(dir) {
   return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
 }
 
+// requests is null where the engine's driver cannot record them (said once per engine).
 function onlyLocal(requests, allowed) {
+  if (!requests) return;
   const strays = requests.filter((u) => !allowed.some((a) => u.startsWith(a)));
   check(strays.length === 0, `requests left the page: ${strays.slice(0, 5).join(' ')}`);
 }
 
 // The site folder from a static server: loads, decodes in its workers, asks for nothing else.
-async function siteFolder({ fx }) {
+async function siteFolder({ fx, launch }) {
   const server = await serveSite(join(BUILD, 'site'));
   const origin = `http://127.0.0.1:${server.address().port}/`;
   const browser = await launch();
@@ -53,56 +64,91 @@ async function siteFolder({ fx }) {
     await openFiles(browser.page, join(fx.pics, 'd24.mcg'));
     await shown(browser.page, 'd24.mcg');
     onlyLocal(browser.requests, [origin, 'blob:http://127.0.0.1', 'data:']);
-    check(browser.problems.length === 0, browser.problems.join('; '));
+    const problems = await browser.problems();
+    check(problems.length === 0, problems.join('; '));
   } finally {
     await browser.close();
     server.close();
   }
 }
 
+// Every list of tests; each runs in every engine.
+const LISTS = [TESTS, SCREEN_TESTS, PREVIEW_TESTS, [['site folder from a static server', siteFolder, { own: true }]], PWA_TESTS, EDIT_TESTS];
+
+// One test in one engine: 'ok', 'fail' or 'skip', and what to print after the name.
+async function runOne(engine, context, test, options) {
+  let browser = null;
+  try {
+    if (options.own) {
+      await test({ ...context, launch: (o) => engine.launch({ ...options, ...o }) });
+    } else {
+      browser = await engine.launch({ ...options, offline: true });
+      await test({ ...context, page: browser.page });
+      onlyLocal(browser.requests?.filter((u) => !browser.blocked.has(u)), [context.url, 'blob:', 'data:']);
+      // The policy's own refusals are what the policy test provokes.
+      const problems = (await browser.problems()).filter((p) => !(options.provokesPolicy && /Content.Security.Policy/i.test(p)));
+      check(problems.length === 0, problems.join('; '));
+    }
+    return ['ok', ''];
+  } catch (error) {
+    if (error.skipped) return ['skip', error.skipped];
+    if (browser) {
+      const shot = join(LOGS, `failed-${context.name.replace(/\W+/g, '-')}.png`);
+      await browser.page.screenshot({ path: shot }).catch(() => {});
+    }
+    return ['fail', error.message.split('\n')[0] || error.name];
+  } finally {
+    await browser?.close().catch(() => {});
+  }
+}
+
+async function runEngine(engineName, context, filters) {
+  const engine = await import(`./engines/${engineName}.mjs`);
+  const counts = { ok: 0, fail: 0, skip: 0 };
+  const started = Date.now();
+  for (const part of engine.notChecked) console.log(`# ${engineName}: not checked in this engine: ${part}`);
+  for (const [name, test, options = {}] of LISTS.flat()) {
+    if (filters.length && !filters.some((f) => name.includes(f))) continue;
+    const t0 = Date.now();
+    const [result, detail] = options.engines && !options.engines.includes(engineName)
+      ? ['skip', `runs only in ${options.engines.join(', ')}`]
+      : await runOne(engine, { ...context, name }, test, options);
+    counts[result]++;
+    const time = `${((Date.now() - t0) / 1000).toFixed(1)} s`;
+    console.log(result === 'ok' ? `ok   ${engineName}: ${name} (${time})` : `${result.toUpperCase()} ${engineName}: ${name}: ${detail}`);
+  }
+  await engine.finish().catch(() => {});
+  const seconds = ((Date.now() - started) / 1000).toFixed(1);
+  console.log(`web-${engineName}: ${counts.ok} passed, ${counts.fail} failed, ${counts.skip} skipped (${seconds} s)`);
+  return counts;
+}
+
 async function main() {
   const filters = process.argv.slice(2);
+  const engines = (process.env.FC_WEB_ENGINES || ENGINES.join(',')).split(',').filter(Boolean);
+  const unknown = engines.filter((e) => !ENGINES.includes(e));
+  check(unknown.length === 0, `unknown engine ${unknown.join(', ')} in FC_WEB_ENGINES (known: ${ENGINES.join(', ')})`);
   mkdirSync(LOGS, { recursive: true });
   mkdirSync(WORK, { recursive: true });
   check(existsSync(SINGLE), `${SINGLE} is missing: run web/build.sh`);
   check(existsSync(join(HOSTILE, 'manifest.tsv')), `${HOSTILE}/manifest.tsv is missing: run tests/web/run.sh`);
   const fx = await makeFixtures(join(WORK, 'fixtures'));
   const many = await makeManyArchive(join(WORK, 'fixtures'), 200);
-  const url = pathToFileURL(SINGLE).href;
-  const context = { url, fx, many, hostile: HOSTILE };
-  const all = [...TESTS, ['site folder from a static server', siteFolder, { own: true }], ...PWA_TESTS, ...EDIT_TESTS];
-  let passed = 0;
-  let failed = 0;
+  const context = { url: pathToFileURL(SINGLE).href, fx, many, hostile: HOSTILE };
+  const total = { ok: 0, fail: 0, skip: 0 };
   const started = Date.now();
-  for (const [name, test, options = {}] of all) {
-    if (filters.length && !filters.some((f) => name.includes(f))) continue;
-    const t0 = Date.now();
-    let browser = null;
-    try {
-      if (options.own) {
-        await test(context);
-      } else {
-        browser = await launch({ offline: true, locale: options.locale });
-        await test({ ...context, page: browser.page });
-        onlyLocal(browser.requests.filter((u) => !browser.blocked.has(u)), [url, 'blob:', 'data:']);
-        // The policy's own refusals are what the policy test provokes.
-        const problems = browser.problems.filter((p) => !(options.provokesPolicy && /Content Security Policy/.test(p)));
-        check(problems.length === 0, problems.join('; '));
-      }
-      passed++;
-      console.log(`ok   ${name} (${((Date.now() - t0) / 1000).toFixed(1)} s)`);
-    } catch (error) {
-      failed++;
-      console.log(`FAIL ${name}: ${error.message.split('\n')[0]}`);
-      if (browser) await browser.page.screenshot({ path: join(LOGS, `failed-${name.replace(/\W+/g, '-')}.png`) }).catch(() => {});
-    } finally {
-      await browser?.close();
-    }
+  for (const engine of engines) {
+    const counts = await runEngine(engine, context, filters);
+    for (const key of Object.keys(total)) total[key] += counts[key];
   }
-  console.log(`browser tests took ${((Date.now() - started) / 1000).toFixed(1)} s`);
-  console.log(`web: ${passed} passed, ${failed} failed`);
-  process.exit(failed === 0 ? 0 : 1);
+  console.log(`browser tests took ${((Date.now() - started) / 1000).toFixed(1)} s in ${engines.join(', ')}`);
+  console.log(`web: ${total.skip} skipped`);
+  console.log(`web: ${total.ok} passed, ${total.fail} failed`);
+  process.exit(total.fail === 0 ? 0 : 1);
 }
+
+// A promise a test left behind that fails later is said, not fatal to the run.
+process.on('unhandledRejection', (error) => console.log(`# left behind by a test: ${error?.message ?? error}`));
 
 main().catch((error) => {
   console.log(`FAIL setting up: ${error.message}`);

@@ -1,9 +1,11 @@
 #!/bin/sh
 # The browser tests of the web viewer:  tests/web/run.sh [NAME-SUBSTRING...]
-# Expects the native build (tools/build.sh native: fcview and the writers'
-# libraries) and web/build.sh's output in build/web/; builds only the small
-# tool that dumps the hostile corpus into a folder. Ends with the line
-# "web: N passed, M failed" and a non-zero status on any failure.
+# in Chromium, Firefox and WebKit (FC_WEB_ENGINES=chromium,firefox,webkit
+# picks some). Expects the native build (tools/build.sh native: fcview and
+# the writers' libraries) and web/build.sh's output in build/web/; builds
+# only the small tool that dumps the hostile corpus into a folder. Prints a
+# line "web-ENGINE: N passed, M failed, K skipped (T s)" per engine and ends
+# with the line "web: N passed, M failed"; a non-zero status on any failure.
 set -u
 root=$(cd "$(dirname "$0")/../.." && pwd)
 native=${FC_NATIVE_BUILD:-$root/build/native}
@@ -18,8 +20,14 @@ fail_setup() {
 }
 
 [ -x "$native/fcview/fcview" ] || fail_setup "$native/fcview/fcview is missing (tools/build.sh native)"
-[ -x "${FC_CHROMIUM:-/usr/bin/chromium}" ] || fail_setup "Chromium is missing (Debian package chromium)"
-if [ ! -f "$out/fc-viewer.html" ] || [ ! -d "$root/web/node_modules/playwright-core" ]; then
+engines=,${FC_WEB_ENGINES:-chromium,firefox,webkit},
+case $engines in *,chromium,*) [ -x "${FC_CHROMIUM:-/usr/bin/chromium}" ] || fail_setup "Chromium is missing (Debian package chromium)";; esac
+case $engines in *,firefox,*) [ -x "${FC_FIREFOX:-/usr/bin/firefox-esr}" ] || fail_setup "Firefox is missing (Debian package firefox-esr)";; esac
+case $engines in *,webkit,*)
+  [ -x "${FC_WEBKIT_DRIVER:-/usr/bin/WebKitWebDriver}" ] || fail_setup "WebKitWebDriver is missing (Debian package webkit2gtk-driver)"
+  command -v Xvfb >/dev/null || fail_setup "Xvfb is missing (Debian package xvfb)";;
+esac
+if [ ! -f "$out/fc-viewer.html" ] || [ ! -d "$root/web/node_modules/selenium-webdriver" ]; then
   nice "$root/web/build.sh" "$out" || fail_setup "web/build.sh failed"
 fi
 

@@ -126,14 +126,13 @@ async function nothingToSave({ page, url, hostile }) {
   // A whole header with a picture that cannot be: recognised, then refused.
   const [name] = manifest.find(([file, kind, , decoded]) => kind !== 'vfs' && decoded !== '0' && /mcg-height-7fffffff/.test(file));
   await ready(page, url);
-  let downloads = 0;
-  page.on?.('download', () => downloads++);
+  const before = await page.downloads();
   await openFiles(page, join(hostile, name));
   await page.waitForFunction(() => !document.getElementById('save-zip').disabled);
   await page.click('#save-zip');
   await page.waitForFunction(() => /^Saved 0 pictures/.test(document.getElementById('message').textContent));
   check(await page.evaluate(() => document.getElementById('message').classList.contains('error')), 'an empty export is not shown as a failure');
-  check(downloads === 0, 'a ZIP without pictures was offered');
+  check((await page.downloads()) === before, 'a ZIP without pictures was offered');
 }
 
 SCREEN_TESTS.push(['a ZIP with no picture in it is not saved', nothingToSave]);
