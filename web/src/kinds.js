@@ -26,11 +26,8 @@ export const MIME = {
   ogg: 'audio/ogg', opus: 'audio/ogg; codecs=opus', wav: 'audio/wav', mp3: 'audio/mpeg',
 };
 
-const decoders = {};
-function decoder(label) {
-  decoders[label] ??= new TextDecoder(label, { fatal: true });
-  return decoders[label];
-}
+// A decoder for each try: a fatal decoder is not used again after it failed.
+const decoder = (label) => new TextDecoder(label, { fatal: true });
 
 // Controls other than tab, line breaks, form feed, EOF (0x1A) and escape mark data.
 const CONTROL = /[\u0000-\u0008\u000b\u000e-\u0019\u001c-\u001f\u007f]/;

@@ -59,8 +59,10 @@ function rows(picture) {
   return out;
 }
 
+// The bytes go in through a Response, not a Blob: WebKit's workers cannot
+// read a Blob on a page opened from file://.
 async function deflate(bytes) {
-  const stream = new Blob([bytes]).stream().pipeThrough(new CompressionStream('deflate'));
+  const stream = new Response(bytes).body.pipeThrough(new CompressionStream('deflate'));
   return new Uint8Array(await new Response(stream).arrayBuffer());
 }
 

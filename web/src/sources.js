@@ -161,13 +161,21 @@ async function walkEntry(entry, out) {
 
 // Files from a drop: {files: [{file, path}], folder: the dropped folder's name or null}.
 export async function droppedFiles(dataTransfer) {
-  const entries = [...dataTransfer.items].map((i) => i.webkitGetAsEntry?.()).filter(Boolean);
+  // Taken before the first wait: the drop's items last only as long as its event.
+  // A dropped file is taken as the File it is: WebKit's entry of a file made
+  // in memory has no path, and reading it through the entry fails.
+  const dropped = [...dataTransfer.items].filter((i) => i.kind === 'file')
+    .map((i) => ({ entry: i.webkitGetAsEntry?.(), file: i.getAsFile() })).filter((d) => d.entry);
+  const entries = dropped.map((d) => d.entry);
   const out = [];
   if (entries.length === 0) {
     for (const file of dataTransfer.files) out.push({ file, path: file.name });
     return { files: out, folder: null };
   }
-  for (const entry of entries) await walkEntry(entry, out);
+  for (const { entry, file } of dropped) {
+    if (entry.isFile && file) out.push({ file, path: file.name });
+    else await walkEntry(entry, out);
+  }
   const folder = entries.length === 1 && entries[0].isDirectory ? entries[0].name : null;
   return { files: out, folder };
 }
