@@ -14,6 +14,8 @@ const AXE = readFileSync(require.resolve('axe-core/axe.min.js'), 'utf8');
 const SCREENS = {
   phone: { viewport: { width: 390, height: 844 }, isMobile: true, hasTouch: true },
   tablet: { viewport: { width: 820, height: 1180 }, isMobile: true, hasTouch: true },
+  // MiniBrowser's narrowest window, still a phone's layout (below 700 px).
+  narrowWebKit: { viewport: { width: 450, height: 844 } },
 };
 
 // Nothing scrolls sideways, and every control of the toolbar, the menu and the
@@ -116,6 +118,7 @@ async function accessible({ page, url, fx, many }) {
 export const SCREEN_TESTS = [
   ['phone: one pane, every action reachable, pictures at 1:1', onScreen('phone'), { ...SCREENS.phone, engines: ['chromium', 'webkit'] }],
   ['tablet: every action reachable, pictures at 1:1', onScreen('tablet'), { ...SCREENS.tablet, engines: ['chromium', 'webkit'] }],
+  ['phone layout at 450 px: every action reachable, pictures at 1:1', onScreen('narrow'), { ...SCREENS.narrowWebKit, engines: ['webkit'] }],
   ['accessibility: no axe-core violations in three views', accessible, { engines: ['chromium'] }],
 ];
 
