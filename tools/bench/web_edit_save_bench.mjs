@@ -2,7 +2,7 @@
 // headless Chromium (the single-file build from file://). Not a test: it
 // prints the figures, after checking the saved archive against `fcview
 // replace` of the same edit.
-//   cd web && node ../tests/web/bench_edit_save.mjs
+//   cd web && node ../tools/bench/web_edit_save_bench.mjs
 // Memory is the resident size of the browser's processes (read from /proc
 // every 50 ms while the page replaces, saves and the download is written):
 // the tab (its renderer) and all of them together.
@@ -10,9 +10,9 @@ import { execFileSync } from 'node:child_process';
 import { copyFileSync, existsSync, mkdirSync, readFileSync, readdirSync, rmSync, statSync, truncateSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { pathToFileURL } from 'node:url';
-import { launch } from './browser.mjs';
-import { fcview, makeFixtures, ROOT } from './fixtures.mjs';
-import { ready } from './helpers.mjs';
+import { launch } from '../../tests/web/browser.mjs';
+import { fcview, makeFixtures, ROOT } from '../../tests/web/fixtures.mjs';
+import { ready } from '../../tests/web/helpers.mjs';
 
 const work = join(ROOT, 'build/web/test-work/bench-edit');
 const fx = await makeFixtures(join(work, 'fixtures'));
