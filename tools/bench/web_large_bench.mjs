@@ -71,7 +71,8 @@ async function listingTime(archive) {
     await browser.page.setInputFiles('#file-input', archive);
     await browser.page.waitForSelector('#list tbody tr', { timeout: 60000 });
     const ms = Date.now() - started;
-    const rows = await browser.page.locator('#list tbody tr').count();
+    // Only the rows in view are made: the list tells how many it holds.
+    const rows = Number(await browser.page.getAttribute('#list', 'aria-rowcount')) - 1;
     return { ms, rows, mb: tabMegabytes() };
   } finally {
     await browser.close();
