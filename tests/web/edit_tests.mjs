@@ -5,7 +5,7 @@
 // fuzzing fed to the page's encoder; PNG files saved as IPF / MCG / IPQ.
 import { copyFileSync, mkdirSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { crc32, deflateSync } from 'node:zlib';
+import { pngFromRows } from './png_write.mjs';
 import { fcview, FCVIEW, ROOT } from './fixtures.mjs';
 import { WORK, canvasPixels, check, download, equalBytes, listNames, logLines, oraclePng, ready, shown } from './helpers.mjs';
 import { execFileSync } from 'node:child_process';
@@ -18,26 +18,12 @@ const scratch = () => {
   return dir;
 };
 
-// A PNG of one colour type and depth from raw rows (filter 0), for what the fixtures lack.
-function pngFile(width, height, type, depth, rowBytes, sample) {
-  const chunk = (name, data) => {
-    const body = Buffer.concat([Buffer.from(name, 'latin1'), data]);
-    const out = Buffer.alloc(body.length + 8);
-    out.writeUInt32BE(data.length, 0);
-    body.copy(out, 4);
-    out.writeUInt32BE(crc32(body), body.length + 4);
-    return out;
-  };
-  const raw = Buffer.alloc(height * (rowBytes + 1));
-  for (let y = 0; y < height; y++) for (let i = 0; i < rowBytes; i++) raw[y * (rowBytes + 1) + 1 + i] = sample(y, i);
-  const head = Buffer.alloc(13);
-  head.writeUInt32BE(width, 0);
-  head.writeUInt32BE(height, 4);
-  head[8] = depth;
-  head[9] = type;
-  const signature = Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]);
-  return Buffer.concat([signature, chunk('IHDR', head), chunk('IDAT', deflateSync(raw)), chunk('IEND', Buffer.alloc(0))]);
-}
+// A PNG of one colour type and depth, each row's bytes from `sample`, for what the fixtures lack.
+const pngFile = (width, height, colourType, bitDepth, rowBytes, sample) => pngFromRows({
+  width, height, colourType, bitDepth, rowBytes, rows: (y, raw, at) => {
+    for (let i = 0; i < rowBytes; i++) raw[at + i] = sample(y, i);
+  },
+});
 
 // The page on fixtures' names.vfs; its members extracted, each under its name as the list shows it.
 async function openNames(page, url, fx) {

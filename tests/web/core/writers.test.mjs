@@ -9,9 +9,9 @@ import { closeSync, mkdtempSync, openSync, readFileSync, rmSync, writeFileSync, 
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { crc32, deflateSync } from 'node:zlib';
 
 import { instantiateWriters, layoutParts } from '../../../web/src/writers.js';
+import { pngFromRows } from '../png_write.mjs';
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../..');
 const wasmDir = process.env.FC_WEB_WASM_DIR ?? path.join(root, 'build/web/wasm');
@@ -27,34 +27,16 @@ function fcview(...args) {
 
 // ---- PNG files of colour types 0, 2 and 3, as any editor writes them ----
 
-function chunk(type, data) {
-  const body = Buffer.concat([Buffer.from(type, 'latin1'), data]);
-  const out = Buffer.alloc(body.length + 8);
-  out.writeUInt32BE(data.length, 0);
-  body.copy(out, 4);
-  out.writeUInt32BE(crc32(body), body.length + 4);
-  return out;
-}
-
 function png({ width, height, colourType, bitDepth, palette, pixels }) {
   const channels = colourType === 2 ? 3 : 1;
   const rowBytes = Math.ceil((width * channels * bitDepth) / 8);
-  const raw = Buffer.alloc((rowBytes + 1) * height);
-  for (let y = 0; y < height; y += 1) {
-    const row = y * (rowBytes + 1) + 1;
+  return pngFromRows({ width, height, colourType, bitDepth, rowBytes, palette, rows: (y, raw, row) => {
     if (channels === 3) raw.set(pixels.subarray(3 * width * y, 3 * width * (y + 1)), row);
     for (let x = 0; channels === 1 && x < width; x += 1) {
       const bit = x * bitDepth;
       raw[row + (bit >> 3)] |= pixels[y * width + x] << (8 - bitDepth - (bit & 7));
     }
-  }
-  const head = Buffer.alloc(13);
-  head.writeUInt32BE(width, 0);
-  head.writeUInt32BE(height, 4);
-  head.set([bitDepth, colourType], 8);
-  const plte = palette ? [chunk('PLTE', Buffer.from(palette.flatMap((c) => [c >> 16, (c >> 8) & 255, c & 255])))] : [];
-  return Buffer.concat([Buffer.from([137, 80, 78, 71, 13, 10, 26, 10]), chunk('IHDR', head), ...plte,
-    chunk('IDAT', deflateSync(raw)), chunk('IEND', Buffer.alloc(0))]);
+  } });
 }
 
 const colour = (k) => (Math.imul(k + 1, 2654435761) >>> 8) & 0xffffff;
