@@ -63,24 +63,24 @@ export async function enter(item, then = null) {
 // nothing to save: the list comes back with the cause in the status line.
 export async function openPicture(item, frame) {
   closePreview();
-  setMode('picture');
+  showItemView('picture');
+  return shown(item, await state.viewer.open(item, frame));
+}
+
+// The picture view or the preview in place of the grid; nothing to save as PNG yet.
+function showItemView(mode) {
+  setMode(mode);
   $('grid').hidden = true;
-  $('viewer').hidden = false;
-  $('zoom-group').hidden = false;
+  $('viewer').hidden = mode !== 'picture';
+  $('zoom-group').hidden = mode !== 'picture';
   $('up').disabled = false;
   $('save-png').disabled = true;
-  return shown(item, await state.viewer.open(item, frame));
 }
 
 // A member of another kind: text, sound, another picture format, or bytes.
 async function openMember(item) {
   state.viewer.close();
-  setMode('preview');
-  $('grid').hidden = true;
-  $('viewer').hidden = true;
-  $('zoom-group').hidden = true;
-  $('up').disabled = false;
-  $('save-png').disabled = true;
+  showItemView('preview');
   const result = await openPreview(item, { report, download });
   if (result.cancelled) return false;
   if (result.note) report(`${item.path}: ${result.note}`, true);
