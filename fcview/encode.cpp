@@ -62,7 +62,9 @@ bool SharedPalette(const std::vector<PngPicture>& pictures, std::vector<uint32_t
   return true;
 }
 
-BitmapFrame FrameOf(const RgbImage& image, const std::vector<uint8_t>& indexes) {
+} // namespace
+
+BitmapFrame EncodedFrame(const RgbImage& image, const std::vector<uint8_t>& indexes) {
   BitmapFrame frame;
   frame.Width = static_cast<uint16_t>(image.Width);
   frame.Height = static_cast<uint16_t>(image.Height);
@@ -76,6 +78,8 @@ BitmapFrame FrameOf(const RgbImage& image, const std::vector<uint8_t>& indexes) 
   }
   return frame;
 }
+
+namespace {
 
 bool EncodeRiff(EncodedKind kind, const std::vector<PngPicture>& pictures, Bytes* file, std::string* reason) {
   for (size_t k = 0; k < pictures.size(); ++k) {
@@ -95,10 +99,10 @@ bool EncodeRiff(EncodedKind kind, const std::vector<PngPicture>& pictures, Bytes
     palette.Triples.push_back(static_cast<uint8_t>(colours[i]));
   }
   if (kind == EncodedKind::Ipf) {
-    *file = MakeIpf(palette, FrameOf(pictures[0].Image, indexes[0]));
+    *file = MakeIpf(palette, EncodedFrame(pictures[0].Image, indexes[0]));
   } else {
     std::vector<BitmapFrame> frames;
-    for (size_t k = 0; k < pictures.size(); ++k) frames.push_back(FrameOf(pictures[k].Image, indexes[k]));
+    for (size_t k = 0; k < pictures.size(); ++k) frames.push_back(EncodedFrame(pictures[k].Image, indexes[k]));
     *file = MakeIpq(palette, frames);
   }
   return true;
@@ -165,6 +169,15 @@ bool SamePixels(const RgbImage& decoded, const RgbImage& wanted, const std::stri
   return true;
 }
 
+bool DecodedAs(int32_t result, const RgbImage& decoded, const RgbImage& wanted, const std::string& which,
+               std::string* reason) {
+  if (result != ResultSuccess) {
+    *reason = "read back, " + which + "does not decode: " + ResultText(result);
+    return false;
+  }
+  return SamePixels(decoded, wanted, "read back, " + which, reason);
+}
+
 } // namespace
 
 bool EncodedKindOf(const std::string& fileName, EncodedKind* kind) {
@@ -198,23 +211,25 @@ bool VerifyEncoded(EncodedKind kind, const uint8_t* file, size_t size, const std
                    std::string* reason) {
   const InputRange input{file, size};
   for (size_t k = 0; k < pictures.size(); ++k) {
-    RgbImage decoded;
-    int32_t result;
-    if (kind == EncodedKind::Ipq) {
-      std::vector<uint8_t> frame;
-      result = FrameAsIpf(input, static_cast<int32_t>(k), &frame);
-      if (result == ResultSuccess) result = DecodeToRgb(InputRange{frame.data(), frame.size()}, ShowLast, &decoded);
-    } else {
-      result = DecodeToRgb(input, ShowConnected, &decoded);
-    }
     const std::string which = Which(k, pictures.size());
-    if (result != ResultSuccess) {
-      *reason = "read back, " + which + "does not decode: " + ResultText(result);
-      return false;
+    if (kind == EncodedKind::Ipq) {
+      if (!FrameDecodesAs(input, static_cast<int32_t>(k), pictures[k].Image, which, reason)) return false;
+      continue;
     }
-    if (!SamePixels(decoded, pictures[k].Image, "read back, " + which, reason)) return false;
+    RgbImage decoded;
+    const int32_t result = DecodeToRgb(input, ShowConnected, &decoded);
+    if (!DecodedAs(result, decoded, pictures[k].Image, which, reason)) return false;
   }
   return true;
+}
+
+bool FrameDecodesAs(const InputRange& ipq, int32_t index, const RgbImage& wanted, const std::string& which,
+                    std::string* reason) {
+  RgbImage decoded;
+  std::vector<uint8_t> frame;
+  int32_t result = FrameAsIpf(ipq, index, &frame);
+  if (result == ResultSuccess) result = DecodeToRgb(InputRange{frame.data(), frame.size()}, ShowLast, &decoded);
+  return DecodedAs(result, decoded, wanted, which, reason);
 }
 
 } // namespace fcview

@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "common/input_range.h"
 #include "fcview/png_reader.h"
+#include "writers/picture_writer.h"
 
 namespace fcview {
 
@@ -26,5 +28,13 @@ bool EncodePictures(EncodedKind kind, const std::vector<PngPicture>& pictures, s
 // first difference as the reason.
 bool VerifyEncoded(EncodedKind kind, const uint8_t* file, size_t size, const std::vector<PngPicture>& pictures,
                    std::string* reason);
+
+// One frame's "bmp " chunk content: the indexes packed when that is smaller, else stored.
+BitmapFrame EncodedFrame(const RgbImage& image, const std::vector<uint8_t>& indexes);
+
+// Frame `index` of the IPQ decodes to `wanted`; else false with the
+// difference, the picture named by `which` ("the picture ", "picture 2 ").
+bool FrameDecodesAs(const InputRange& ipq, int32_t index, const RgbImage& wanted, const std::string& which,
+                    std::string* reason);
 
 } // namespace fcview

@@ -9,10 +9,12 @@
 #include "fcview/cli.h"
 #include "fcview/encode.h"
 #include "fcview/files.h"
+#include "fcview/frame_replace.h"
 #include "fcview/names.h"
 #include "fcview/plan_stream.h"
 #include "fcview/text.h"
 #include "fcview/vfs_pack.h"
+#include "ipq_archive/ipq_frames.h"
 #include "vfs_archive/vfs_format.h"
 
 namespace fcview {
@@ -184,6 +186,82 @@ int Pack(const std::vector<std::string>& args) {
   return ExitSuccess;
 }
 
+namespace {
+
+// NAME=FILE pairs: each NAME one member (no wildcard), each member once.
+struct ReplacedMember {
+  size_t Entry;
+  std::string Source;
+};
+
+bool MatchPairs(const std::string& file, const std::vector<Member>& members, const std::vector<std::string>& pairs,
+                std::vector<ReplacedMember>* matched, int* status) {
+  for (const std::string& pair : pairs) {
+    const size_t equals = pair.find('=');
+    if (equals == std::string::npos || equals == 0 || equals + 1 == pair.size()) {
+      *status = Usage();
+      return false;
+    }
+    const std::string name = pair.substr(0, equals);
+    std::vector<size_t> found;
+    for (size_t i = 0; i < members.size(); ++i) {
+      if (!HasWildcard(name) && NameMatches(name, members[i].Text)) found.push_back(i);
+    }
+    std::string refusal;
+    if (found.empty()) refusal = "no member named " + name;
+    else if (found.size() > 1) refusal = "more than one member is named " + name;
+    for (const ReplacedMember& earlier : *matched) {
+      if (refusal.empty() && earlier.Entry == found[0]) {
+        refusal = "member " + members[found[0]].Text + " is replaced twice";
+      }
+    }
+    if (!refusal.empty()) {
+      *status = Fail(file, refusal);
+      return false;
+    }
+    matched->push_back(ReplacedMember{found[0], pair.substr(equals + 1)});
+  }
+  return true;
+}
+
+// An IPQ file's frames (its members #00001.IPF on) given new pictures, one
+// after the other, every other frame kept as it was.
+int ReplaceFrames(const std::string& file, MappedInput* ipq, const std::vector<ReplacedMember>& matched,
+                  size_t frames, const std::string& out, bool force) {
+  std::vector<uint8_t> bytes(ipq->File.Data, ipq->File.Data + ipq->File.Size);
+  // The file may be its own output (with --force): it is let go at once.
+  UnmapWholeFile(&ipq->File);
+  std::vector<PngPicture> pictures(matched.size());
+  for (size_t k = 0; k < matched.size(); ++k) {
+    std::vector<uint8_t> png, next;
+    std::string reason;
+    FrameFault fault;
+    if (!ReadWholeFile(PathFromArgument(matched[k].Source), &png, &reason) ||
+        !ReadPng(png.data(), png.size(), &pictures[k], &reason)) {
+      return Fail(matched[k].Source, reason);
+    }
+    const int32_t index = static_cast<int32_t>(matched[k].Entry);
+    if (!ReplaceIpqFrame(InputRange{bytes.data(), bytes.size()}, index, pictures[k], &next, &reason, &fault)) {
+      return Fail(fault == FrameFault::Picture ? matched[k].Source : file, reason);
+    }
+    bytes.swap(next);
+  }
+  OutputBatch batch(force);
+  std::string reason;
+  const fs::path target = PathFromArgument(out);
+  if (!batch.MayWrite(target, &reason)) return Fail(out, reason);
+  if (!batch.Stage(target, bytes.data(), bytes.size(), &reason)) return Fail(out, reason);
+  std::vector<uint8_t> back;
+  if (!ReadWholeFile(batch.LastTemporary(), &back, &reason) || back != bytes) {
+    return Fail(out, "the file written does not read back as made; nothing was kept");
+  }
+  if (!batch.Commit(&reason)) return Fail(out, reason);
+  Print(stdout, "wrote %s: %zu frame%s, %zu replaced\n", out.c_str(), frames, frames == 1 ? "" : "s", matched.size());
+  return ExitSuccess;
+}
+
+} // namespace
+
 int Replace(const std::vector<std::string>& args) {
   bool force = false;
   std::vector<std::string> positional;
@@ -196,30 +274,19 @@ int Replace(const std::vector<std::string>& args) {
   std::vector<Member> members;
   int status = ExitSuccess;
   if (!LoadArchive(file, &archive, &kind, &members, &status)) return status;
-  if (kind.Format != &VfsFormat) return Fail(file, "not a VFS archive");
+  std::vector<ReplacedMember> matched;
+  if (!MatchPairs(file, members, {positional.begin() + 2, positional.end()}, &matched, &status)) return status;
+  if (kind.Format == &IpqFormat) return ReplaceFrames(file, &archive, matched, members.size(), out, force);
+  if (kind.Format != &VfsFormat) return Fail(file, "not a VFS archive or IPQ file");
 
   std::vector<std::string> sources;
   std::vector<Replacement> replacements;
-  for (size_t k = 2; k < positional.size(); ++k) {
-    const std::string& pair = positional[k];
-    const size_t equals = pair.find('=');
-    if (equals == std::string::npos || equals == 0 || equals + 1 == pair.size()) return Usage();
-    const std::string name = pair.substr(0, equals);
-    const std::string source = pair.substr(equals + 1);
-    std::vector<size_t> matched;
-    for (size_t i = 0; i < members.size(); ++i) {
-      if (!HasWildcard(name) && NameMatches(name, members[i].Text)) matched.push_back(i);
-    }
-    if (matched.empty()) return Fail(file, "no member named " + name);
-    if (matched.size() > 1) return Fail(file, "more than one member is named " + name);
-    for (const Replacement& earlier : replacements) {
-      if (earlier.Entry == matched[0]) return Fail(file, "member " + members[matched[0]].Text + " is replaced twice");
-    }
+  for (const ReplacedMember& m : matched) {
     std::string reason;
     size_t size = 0;
-    if (!InputSize(source, &size, &reason)) return Fail(source, reason);
-    replacements.push_back(Replacement{matched[0], VfsPiece{nullptr, size, sources.size()}});
-    sources.push_back(source);
+    if (!InputSize(m.Source, &size, &reason)) return Fail(m.Source, reason);
+    replacements.push_back(Replacement{m.Entry, VfsPiece{nullptr, size, sources.size()}});
+    sources.push_back(m.Source);
   }
   VfsPlan plan;
   std::string reason;

@@ -219,4 +219,80 @@ TEST(FcviewEncode, PicturesTheFormatCannotHoldAreRefusedAndNothingIsWritten) {
   ExpectDecodesTo(ReadBytes(dir / "many.mcg"), Expected(RgbPicture(20, 20, 257)), "many.mcg");
 }
 
+// One IPQ frame replaced: its own picture gives the same file; another, in the
+// file's colours, goes at the end with every other frame and offset kept;
+// frames sharing bytes are never written over; colours outside the palette
+// and frames that are not there are refused with nothing written.
+TEST(FcviewReplaceFrame, OneFrameChangesAndEveryOtherByteStays) {
+  ScratchDir dir;
+  const PngPicture one = PalettePicture(8, 20, 10, 16), two = PalettePicture(8, 9, 14, 16);
+  PngPicture inPalette = RgbPicture(31, 5, 1); // one colour, taken from the palette below
+  for (uint32_t& v : inPalette.Pixels) v = one.Palette[7];
+  PngPicture foreign = inPalette;
+  foreign.Pixels[3] = 0x123456;
+  const std::pair<const char*, PngPicture> pngs[] = {{"1.png", one}, {"2.png", two}, {"new.png", inPalette},
+                                                     {"foreign.png", foreign}};
+  for (const auto& png : pngs) ASSERT_TRUE(WritePng(dir / png.first, png.second));
+  ASSERT_EQ(RunFcview({"encode", dir.Str("1.png"), dir.Str("2.png"), dir.Str("1.png"), dir.Str("a.ipq")}).Exit, 0);
+  Bytes shared = ReadBytes(dir / "a.ipq"); // frames 1 and 2 one chunk: the table's second entry made the first
+  const size_t table = 56 + 8 + 4 + 32 + 3 * 16 + 12;
+  PokeU32(shared, table + 4, ReadU32(shared.data() + table));
+  ASSERT_TRUE(WriteFileBytes(dir.Str("shared.ipq"), shared));
+  const Bytes ipq = ReadBytes(dir / "a.ipq");
+
+  struct Case {
+    const char* Ipq;
+    std::string Pair;
+    const PngPicture* Wanted; // the replaced frame's pixels; null: refused
+    bool Appended;
+    std::string Err;
+  };
+  const Case cases[] = {
+      {"a.ipq", "#00002.IPF=2.png", &two, false, ""},
+      {"a.ipq", "#00002.ipf=new.png", &inPalette, true, ""},
+      {"shared.ipq", "#00002.IPF=1.png", &one, true, ""},
+      {"a.ipq", "#00003.IPF=foreign.png", nullptr, false,
+       "foreign.png: has a colour (#123456 at x 3, y 0) that the IPQ file's palette does not hold; its frames share "
+       "one palette"},
+      {"a.ipq", "#00004.IPF=1.png", nullptr, false, "a.ipq: no member named #00004.IPF"},
+  };
+  for (const Case& c : cases) {
+    const Bytes before = ReadBytes(dir / c.Ipq);
+    const size_t at = c.Pair[5] - '1'; // the frame's index
+    const size_t equals = c.Pair.find('=');
+    const RunResult run = RunFcview({"replace", dir.Str(c.Ipq), dir.Str("out.ipq"),
+                                     c.Pair.substr(0, equals + 1) + dir.Str(c.Pair.substr(equals + 1))});
+    if (c.Wanted == nullptr) {
+      EXPECT_EQ(run.Exit, 1) << c.Pair;
+      EXPECT_EQ(run.Err, "fcview: " + dir.Str(c.Err) + "\n");
+      EXPECT_FALSE(fs::exists(dir / "out.ipq")) << c.Pair;
+      continue;
+    }
+    ASSERT_EQ(run.Exit, 0) << c.Pair << ": " << run.Err;
+    EXPECT_EQ(run.Out, "wrote " + dir.Str("out.ipq") + ": 3 frames, 1 replaced\n");
+    const Bytes out = ReadBytes(dir / "out.ipq");
+    fs::remove(dir / "out.ipq");
+    if (!c.Appended) {
+      EXPECT_EQ(out, before) << c.Pair << ": the frame's own picture gives the same bytes";
+      continue;
+    }
+    // The old bytes all stay but the table entry and the container size; the new chunk follows them.
+    ASSERT_GT(out.size(), before.size()) << c.Pair;
+    Bytes head(out.begin(), out.begin() + before.size());
+    EXPECT_EQ(ReadU32(head.data() + table + 4 * at), before.size()) << c.Pair;
+    EXPECT_EQ(ReadU32(head.data() + 4), out.size() - 8) << c.Pair;
+    PokeU32(head, table + 4 * at, ReadU32(before.data() + table + 4 * at));
+    PokeU32(head, 4, ReadU32(before.data() + 4));
+    EXPECT_TRUE(head == before) << c.Pair;
+    const PngPicture* frames[] = {&one, c.Wanted, &one};
+    for (int32_t k = 0; k < 3; ++k) {
+      Bytes frame;
+      ASSERT_EQ(fcview::FrameAsIpf(InputRange{out.data(), out.size()}, k, &frame), 0) << c.Pair;
+      const PngPicture& wanted = k == 1 || c.Ipq != std::string("shared.ipq") ? *frames[k] : one;
+      ExpectDecodesTo(frame, Expected(wanted), c.Pair + " frame " + std::to_string(k + 1));
+    }
+  }
+  EXPECT_EQ(ipq, ReadBytes(dir / "a.ipq")) << "the input is left as it was";
+}
+
 } // namespace
