@@ -218,17 +218,27 @@ async function wholeArchiveZip(archive) {
   }
 }
 
-const huge = makeHugeArchive();
-const listed = await listingTime(huge);
-console.log(`${gib} GiB VFS: ${listed.rows} members listed ${listed.ms} ms after it was handed to the page; the tab then held ${listed.mb} MB`);
-const many = await makeManyArchive(work, members);
-const scrolled = await scrolledThumbnails(many);
-console.log(`${members}-picture VFS scrolled through: ${scrolled.done} thumbnails in ${(scrolled.ms / 1000).toFixed(1)} s; ` +
-  `the tab held ${scrolled.base} MB before, at most ${scrolled.peak} MB while scrolling`);
-const mixed = await membersArchive(await makeMembersArchive());
-console.log(`${memberCount}-member VFS: listed ${mixed.listMs} ms after it was handed to the page, the tab then held ${mixed.listMb} MB; ` +
-  `keys answered in ${Object.entries(mixed.keys).map(([k, ms]) => `${k} ${ms.toFixed(0)} ms`).join(', ')}; the filter in ${mixed.filterMs.toFixed(0)} ms; ` +
-  `scrolled through: ${mixed.scrolled.done} thumbnails in ${(mixed.scrolled.ms / 1000).toFixed(1)} s, the tab at most ${mixed.scrolled.peak} MB`);
-const zipped = await wholeArchiveZip(huge);
-console.log(`${gib} GiB VFS saved whole as a ZIP of every member: ${(zipped.bytes / 1048576).toFixed(0)} MiB in ${(zipped.ms / 1000).toFixed(1)} s; ` +
-  `the tab held ${zipped.base} MB before, at most ${zipped.peak} MB while writing`);
+// FC_BENCH_PARTS (say "members" or "huge,zip") runs only those parts.
+const parts = (process.env.FC_BENCH_PARTS || 'huge,pictures,members,zip').split(',');
+const huge = parts.includes('huge') || parts.includes('zip') ? makeHugeArchive() : null;
+if (parts.includes('huge')) {
+  const listed = await listingTime(huge);
+  console.log(`${gib} GiB VFS: ${listed.rows} members listed ${listed.ms} ms after it was handed to the page; the tab then held ${listed.mb} MB`);
+}
+if (parts.includes('pictures')) {
+  const many = await makeManyArchive(work, members);
+  const scrolled = await scrolledThumbnails(many);
+  console.log(`${members}-picture VFS scrolled through: ${scrolled.done} thumbnails in ${(scrolled.ms / 1000).toFixed(1)} s; ` +
+    `the tab held ${scrolled.base} MB before, at most ${scrolled.peak} MB while scrolling`);
+}
+if (parts.includes('members')) {
+  const mixed = await membersArchive(await makeMembersArchive());
+  console.log(`${memberCount}-member VFS: listed ${mixed.listMs} ms after it was handed to the page, the tab then held ${mixed.listMb} MB; ` +
+    `keys answered in ${Object.entries(mixed.keys).map(([k, ms]) => `${k} ${ms.toFixed(0)} ms`).join(', ')}; the filter in ${mixed.filterMs.toFixed(0)} ms; ` +
+    `scrolled through: ${mixed.scrolled.done} thumbnails in ${(mixed.scrolled.ms / 1000).toFixed(1)} s, the tab at most ${mixed.scrolled.peak} MB`);
+}
+if (parts.includes('zip')) {
+  const zipped = await wholeArchiveZip(huge);
+  console.log(`${gib} GiB VFS saved whole as a ZIP of every member: ${(zipped.bytes / 1048576).toFixed(0)} MiB in ${(zipped.ms / 1000).toFixed(1)} s; ` +
+    `the tab held ${zipped.base} MB before, at most ${zipped.peak} MB while writing`);
+}

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "fcview/encode.h"
+#include "fcview/frame_replace.h"
 #include "fcview/png_picture.h"
 #include "web/core/fc_writers.h"
 
@@ -70,6 +71,19 @@ FcEncoded* fc_encode(int32_t kind, const FcPngPicture* pictures, uint32_t count)
   if (!fcview::EncodePictures(encoded, taken, &file, &reason)) return Answer(FcRefused, {}, reason, count == 1 ? 0 : -1);
   if (!fcview::VerifyEncoded(encoded, file.data(), file.size(), taken, &reason)) {
     return Answer(FcRefused, {}, reason + "; nothing was kept");
+  }
+  return Answer(FcDone, std::move(file), std::string());
+}
+
+FcEncoded* fc_ipq_replace_frame(const uint8_t* ipq, uint32_t size, int32_t frame, const FcPngPicture* picture) {
+  fcview::PngPicture taken;
+  std::string reason;
+  if (ipq == nullptr || picture == nullptr) return Answer(FcRefused, {}, "not an IPQ file");
+  if (!PictureOf(*picture, &taken, &reason)) return Answer(FcRefused, {}, reason, 0);
+  std::vector<uint8_t> file;
+  fcview::FrameFault fault;
+  if (!fcview::ReplaceIpqFrame(InputRange{ipq, size}, frame, taken, &file, &reason, &fault)) {
+    return Answer(FcRefused, {}, reason, fault == fcview::FrameFault::Picture ? 0 : -1);
   }
   return Answer(FcDone, std::move(file), std::string());
 }

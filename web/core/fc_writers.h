@@ -89,6 +89,13 @@ static_assert(sizeof(FcPngPicture) == 1048 && offsetof(FcPngPicture, Pixels) == 
 FC_EXPORT("fc_encode") FcEncoded* fc_encode(int32_t kind, const FcPngPicture* pictures, uint32_t count);
 FC_EXPORT("fc_encoded_release") void fc_encoded_release(FcEncoded* encoded);
 
+// The IPQ file `ipq` with frame `frame` (from 0) made of `picture` in the
+// file's own palette, every other frame and offset kept (fcview replace of
+// "#nnnnn.IPF" in an IPQ). A refusal's Picture is 0 when it is about the
+// picture, -1 when about the IPQ file.
+FC_EXPORT("fc_ipq_replace_frame")
+FcEncoded* fc_ipq_replace_frame(const uint8_t* ipq, uint32_t size, int32_t frame, const FcPngPicture* picture);
+
 // A new archive of the members in the order given (fcview pack; also every
 // add, remove and rename, as the pack of the resulting list).
 FC_EXPORT("fc_vfs_plan_pack")

@@ -26,8 +26,35 @@ export const MIME = {
   ogg: 'audio/ogg', opus: 'audio/ogg; codecs=opus', wav: 'audio/wav', mp3: 'audio/mpeg',
 };
 
-// A decoder for each try: a fatal decoder is not used again after it failed.
-const decoder = (label) => new TextDecoder(label, { fatal: true });
+// Bytes are read by one lenient decoder per encoding, made once: a
+// replacement character in its output marks bytes of no character. (A fatal
+// decoder throws instead, which costs more than sniffing a member's head, and
+// in WebKit keeps failing once it has failed.) Bytes that hold U+FFFD
+// themselves are read by a fresh fatal decoder.
+const lenient = new Map();
+
+// Whether the bytes themselves hold U+FFFD (code page 932 has no such character).
+function holdsReplacement(label, b) {
+  for (let i = 0; i + 1 < b.length; i++) {
+    if (label === 'utf-8' && b[i] === 0xef && b[i + 1] === 0xbf && b[i + 2] === 0xbd) return true;
+    if (label === 'utf-16le' && i % 2 === 0 && b[i] === 0xfd && b[i + 1] === 0xff) return true;
+    if (label === 'utf-16be' && i % 2 === 0 && b[i] === 0xff && b[i + 1] === 0xfd) return true;
+  }
+  return false;
+}
+
+// The bytes' text in the encoding, or null when some bytes are no character of it.
+function decodeAs(label, bytes) {
+  if (!lenient.has(label)) lenient.set(label, new TextDecoder(label));
+  const text = lenient.get(label).decode(bytes);
+  if (!text.includes('\uFFFD')) return text;
+  if (!holdsReplacement(label, bytes)) return null;
+  try {
+    return new TextDecoder(label, { fatal: true }).decode(bytes);
+  } catch {
+    return null;
+  }
+}
 
 // Controls other than tab, line breaks, form feed, EOF (0x1A) and escape mark data.
 const CONTROL = /[\u0000-\u0008\u000b\u000e-\u0019\u001c-\u001f\u007f]/;
@@ -44,14 +71,11 @@ export function decodeText(bytes, partial = false) {
   for (const [label, name, skip] of tries) {
     // A head cut inside a character: the last three bytes may be left out.
     for (let cut = 0; cut <= (partial ? 3 : 0); cut++) {
-      try {
-        const text = decoder(label).decode(bytes.subarray(skip, bytes.length - cut));
-        if (CONTROL.test(text)) break;
-        const plain = label === 'utf-8' && !skip && !/[^\x00-\x7f]/.test(text);
-        return { text, encoding: plain ? 'ASCII' : name };
-      } catch {
-        // not this encoding, or cut: try the next
-      }
+      const text = decodeAs(label, bytes.subarray(skip, bytes.length - cut));
+      if (text === null) continue; // not this encoding, or cut: try the next
+      if (CONTROL.test(text)) break;
+      const plain = label === 'utf-8' && !skip && !/[^\x00-\x7f]/.test(text);
+      return { text, encoding: plain ? 'ASCII' : name };
     }
   }
   return null;

@@ -103,7 +103,8 @@ export async function sniffAll(items, onEach, width = 16) {
   const members = items.filter((i) => i.archive && !i.sniffing);
   if (members.length > 0) {
     await sniffSpans(members, onEach);
-    items = items.filter((i) => !members.includes(i));
+    const done = new Set(members);
+    items = items.filter((i) => !done.has(i));
   }
   let next = 0;
   async function lane() {

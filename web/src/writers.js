@@ -53,31 +53,45 @@ export async function instantiateWriters(wasmBytes) {
     return at;
   };
 
-  // pictures: [{ width, height, colourType (0, 2, 3), bitDepth, palette (0xRRGGBB list), pixels }]
+  // A picture record (FcPngPicture) at `at`: { width, height, colourType (0, 2, 3), bitDepth, palette (0xRRGGBB list), pixels }.
+  const putPicture = (alloc, at, p) => {
+    const pixels = copyIn(alloc, p.pixels);
+    const fields = view();
+    [p.width, p.height, p.colourType, p.bitDepth, p.palette?.length ?? 0, pixels].forEach((value, k) =>
+      fields.setUint32(at + 4 * k, value, true));
+    (p.palette ?? []).forEach((rgb, k) => fields.setUint32(at + 24 + 4 * k, rgb, true));
+  };
+
+  // An FcEncoded answer as { ok, bytes } or { ok: false, message, picture? }, released.
+  function readEncoded(answer) {
+    try {
+      const fields = view();
+      if (fields.getInt32(answer, true) !== 0) {
+        const picture = fields.getInt32(answer + 4, true);
+        const message = cString(fields.getUint32(answer + 16, true));
+        return { ok: false, message, ...(picture >= 0 ? { picture } : {}) };
+      }
+      const at = fields.getUint32(answer + 12, true);
+      return { ok: true, bytes: heap().slice(at, at + fields.getUint32(answer + 8, true)) };
+    } finally {
+      ex.fc_encoded_release(answer);
+    }
+  }
+
   function encode(kind, pictures) {
     return withBlocks((alloc) => {
       const records = alloc(PICTURE_BYTES * pictures.length);
-      pictures.forEach((p, i) => {
-        const at = records + PICTURE_BYTES * i;
-        const pixels = copyIn(alloc, p.pixels);
-        const fields = view();
-        [p.width, p.height, p.colourType, p.bitDepth, p.palette?.length ?? 0, pixels].forEach((value, k) =>
-          fields.setUint32(at + 4 * k, value, true));
-        (p.palette ?? []).forEach((rgb, k) => fields.setUint32(at + 24 + 4 * k, rgb, true));
-      });
-      const answer = ex.fc_encode(KIND[kind], records, pictures.length);
-      try {
-        const fields = view();
-        if (fields.getInt32(answer, true) !== 0) {
-          const picture = fields.getInt32(answer + 4, true);
-          const message = cString(fields.getUint32(answer + 16, true));
-          return { ok: false, message, ...(picture >= 0 ? { picture } : {}) };
-        }
-        const at = fields.getUint32(answer + 12, true);
-        return { ok: true, bytes: heap().slice(at, at + fields.getUint32(answer + 8, true)) };
-      } finally {
-        ex.fc_encoded_release(answer);
-      }
+      pictures.forEach((p, i) => putPicture(alloc, records + PICTURE_BYTES * i, p));
+      return readEncoded(ex.fc_encode(KIND[kind], records, pictures.length));
+    });
+  }
+
+  // The IPQ file's bytes with frame `frame` (from 0) made of `picture`, in the file's own palette.
+  function replaceFrame(ipq, frame, picture) {
+    return withBlocks((alloc) => {
+      const record = alloc(PICTURE_BYTES);
+      putPicture(alloc, record, picture);
+      return readEncoded(ex.fc_ipq_replace_frame(copyIn(alloc, ipq), ipq.length, frame, record));
     });
   }
 
@@ -135,7 +149,7 @@ export async function instantiateWriters(wasmBytes) {
     });
   }
 
-  return { encode, planPack, planReplace };
+  return { encode, replaceFrame, planPack, planReplace };
 }
 
 // The archive's parts in order, as the page hands them to new Blob([...]):

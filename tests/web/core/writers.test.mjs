@@ -96,6 +96,40 @@ test('pictures encode to fcview encode\'s bytes, or are refused in its words', (
   }
 });
 
+// One frame of an IPQ made anew: fcview replace '#0000N.IPF=PNG' and the
+// module give the same bytes, or the same refusal naming the same file.
+test('an IPQ frame replaced gives fcview\'s bytes, or its refusal', () => {
+  const frames = [indexed(40, 30, 8, 100, 1), indexed(32, 20, 8, 100, 2), indexed(24, 16, 8, 100, 3)];
+  frames.forEach((f, i) => writeFileSync(at(`frame${i}.png`), png(f)));
+  assert.equal(fcview('encode', ...frames.map((_, i) => at(`frame${i}.png`)), at('base.ipq')).status, 0);
+  const base = readFileSync(at('base.ipq'));
+  const inPalette = { ...indexed(50, 10, 8, 100, 4) };
+  const foreign = { ...inPalette, palette: inPalette.palette.map((c, k) => (k === 5 ? 0x123456 : c)) };
+  const cases = [
+    { frame: 1, picture: frames[1], label: "the frame's own picture" },
+    { frame: 0, picture: inPalette, label: "a new picture of the palette's colours" },
+    { frame: 2, picture: foreign, label: 'a colour the palette lacks', refused: true },
+    { frame: 3, picture: frames[0], label: 'a frame that is not there', refused: true },
+  ];
+  for (const { frame, picture, label, refused = false } of cases) {
+    writeFileSync(at('frame.png'), png(picture));
+    rmSync(at('out.ipq'), { force: true });
+    const name = `#${String(frame + 1).padStart(5, '0')}.IPF`;
+    const theirs = fcview('replace', at('base.ipq'), at('out.ipq'), `${name}=${at('frame.png')}`);
+    const ours = writers.replaceFrame(base, frame, picture);
+    assert.equal(ours.ok, !refused, `${label}: ${ours.message}`);
+    if (!refused) {
+      assert.equal(theirs.status, 0, `${label}: ${theirs.stderr}`);
+      assert.deepEqual(Buffer.from(ours.bytes), readFileSync(at('out.ipq')), label);
+    } else if (frame < 3) {
+      assert.equal(theirs.stderr, `fcview: ${ours.picture === 0 ? at('frame.png') : at('base.ipq')}: ${ours.message}\n`, label);
+    } else {
+      assert.equal(theirs.status, 1, label); // fcview has no such member; the module names the frames there are
+      assert.match(ours.message, /has no frame 4; it has 3/, label);
+    }
+  }
+});
+
 // ---- Archives ----
 
 const ascii = (text) => [...Buffer.from(text, 'latin1')];
