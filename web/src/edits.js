@@ -104,10 +104,12 @@ export async function planArchive(writers, list) {
   return withMember(layout, replaced, items);
 }
 
+// A refusal names the member it is about (item), and says why (reason).
 function withMember(layout, inputs, items) {
   if (layout.ok) return { ok: true, layout, inputs, items };
-  const member = layout.member === undefined ? '' : `member "${memberText(items[layout.member].nameBytes)}": `;
-  return { ok: false, message: member + layout.message };
+  const item = layout.member === undefined ? null : items[layout.member];
+  const member = item ? `member "${memberText(item.nameBytes)}": ` : '';
+  return { ok: false, message: member + layout.message, item, reason: layout.message };
 }
 
 // The new archive as one Blob of slices and new bytes (nothing is copied),

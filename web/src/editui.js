@@ -78,7 +78,9 @@ async function tryEdit(list, writers, apply, items, subject) {
     return true;
   }
   for (const item of items) await undoItem(list, item);
-  report(`${subject}: ${plan.message}`, true);
+  // An added file refused is named itself, as fcview names a file it refuses.
+  const file = plan.item?.edit?.added && items.includes(plan.item);
+  report(file ? `${plan.item.name}: ${plan.reason}` : `${subject}: ${plan.message}`, true);
   return false;
 }
 
