@@ -51,10 +51,15 @@ async function act(page, action) {
 }
 
 // One step in the page: ['replace', member, files], ['rename', member, name],
-// ['remove', member], ['add', files], ['folder', dir], ['undo', member].
+// ['remove', member], ['add', files], ['folder', dir], ['drop', files on Add], ['undo', member].
 async function step(page, [kind, a, b]) {
   if (kind === 'add') return act(page, () => page.setInputFiles('#add-input', a));
   if (kind === 'folder') return act(page, () => page.setInputFiles('#add-folder-input', a));
+  if (kind === 'drop') return act(page, () => page.evaluate((files) => {
+    const transfer = new DataTransfer();
+    for (const [name, data] of files) transfer.items.add(new File([Uint8Array.from(atob(data), (c) => c.charCodeAt(0))], name));
+    document.getElementById('edit-add').dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+  }, a.map((file) => [basename(file), readFileSync(file).toString('base64')])));
   await choose(page, a);
   if (kind === 'replace') return act(page, () => page.setInputFiles('#replace-input', b));
   if (kind === 'rename') page.once('dialog', (dialog) => dialog.accept(b));
@@ -62,8 +67,8 @@ async function step(page, [kind, a, b]) {
 }
 
 // Every file below a folder, in the order of their names (fcview pack's order).
-const folderFiles = (dir) => readdirSync(dir, { recursive: true }).map((p) => join(dir, p))
-  .filter((p) => statSync(p).isFile()).sort((a, b) => (basename(a) < basename(b) ? -1 : 1));
+const byName = (a, b) => (basename(a) < basename(b) ? -1 : 1);
+const folderFiles = (dir) => readdirSync(dir, { recursive: true }).map((p) => join(dir, p)).filter((p) => statSync(p).isFile()).sort(byName);
 
 // What fcview makes of the same steps: a member's new file (a PNG encoded
 // to the member's kind), then `replace` for replacements alone, else `pack`
@@ -88,8 +93,8 @@ function fcviewOf(fx, source, names, steps) {
       change(at, { name: b, edit: { renamed: true } });
     } else if (kind === 'remove') {
       change(at, { edit: { removed: true } });
-    } else if (kind === 'add' || kind === 'folder') {
-      const files = kind === 'add' ? a : folderFiles(a);
+    } else if (kind === 'add' || kind === 'folder' || kind === 'drop') {
+      const files = kind === 'add' ? a : kind === 'folder' ? folderFiles(a) : [...a].sort(byName);
       members.push(...files.map((file) => ({ name: basename(file), file, edit: { added: true } })));
     } else if (kind === 'undo') {
       if (members[at].prev) members[at] = members[at].prev;
@@ -128,11 +133,11 @@ const EDITS = [
   ['a replacement kept, the rename after it undone', (fx) => [['replace', 'D8.MCG', [png(fx, 'd4.png')]], ['rename', 'D8.MCG', 'NEW.MCG'], ['undo', 'NEW.MCG']]],
   ['a rename kept, the removal and a rename after it undone', (fx) => [['rename', 'anim.ipq', 'A.IPQ'], ['remove', 'A.IPQ'], ['undo', 'A.IPQ'],
     ['add', [png(fx, 'd1.png')]], ['rename', 'd1.png', 'ONE.PNG'], ['undo', 'ONE.PNG']]],
+  ['files dropped on Add, in name order', (fx) => [['drop', [png(fx, 'd4.png'), png(fx, 'd1.png')]]]],
 ];
 
 // A chosen folder's files (every one below it) added in name order, named by their file names.
 const FOLDER_EDITS = [
-  ['a folder added', (fx) => [['folder', fx.folder]]],
   ['a folder added, one of its files renamed', (fx) => [['remove', 'fake.ipf'], ['folder', fx.folder], ['rename', 'a.txt', 'A1.TXT']]],
 ];
 
