@@ -1,10 +1,11 @@
 // Editing an archive in the page: each kind of edit saved by the page equals
 // `fcview replace` (replacements alone) or `fcview pack` of the resulting
-// members in order (anything else), byte for byte; refusals name the file
-// and the cause and change nothing; undo; the hostile PNG corpus of the
+// members in order (anything else), byte for byte, a chosen folder's files
+// added in name order; refusals name the file and the cause and change
+// nothing; undo, one change at a time; the hostile PNG corpus of the
 // fuzzing fed to the page's encoder; PNG files saved as IPF / MCG / IPQ.
-import { copyFileSync, mkdirSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
-import { join } from 'node:path';
+import { copyFileSync, mkdirSync, readFileSync, readdirSync, rmSync, statSync, writeFileSync } from 'node:fs';
+import { basename, join } from 'node:path';
 import { pngFromRows } from './png_write.mjs';
 import { fcview, FCVIEW, ROOT } from './fixtures.mjs';
 import { WORK, canvasPixels, check, download, equalBytes, listNames, logLines, oraclePng, ready, shown } from './helpers.mjs';
@@ -49,22 +50,37 @@ async function act(page, action) {
   return page.$eval('#log li:last-child', (li) => ({ text: li.textContent, error: li.className === 'error' }));
 }
 
-// One step in the page: ['replace', member, files], ['rename', member, name], ['remove', member], ['add', files], ['undo', member].
+// One step in the page: ['replace', member, files], ['rename', member, name],
+// ['remove', member], ['add', files], ['folder', dir], ['drop', files on Add], ['undo', member].
 async function step(page, [kind, a, b]) {
   if (kind === 'add') return act(page, () => page.setInputFiles('#add-input', a));
+  if (kind === 'folder') return act(page, () => page.setInputFiles('#add-folder-input', a));
+  if (kind === 'drop') return act(page, () => page.evaluate((files) => {
+    const transfer = new DataTransfer();
+    for (const [name, data] of files) transfer.items.add(new File([Uint8Array.from(atob(data), (c) => c.charCodeAt(0))], name));
+    document.getElementById('edit-add').dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+  }, a.map((file) => [basename(file), readFileSync(file).toString('base64')])));
   await choose(page, a);
   if (kind === 'replace') return act(page, () => page.setInputFiles('#replace-input', b));
   if (kind === 'rename') page.once('dialog', (dialog) => dialog.accept(b));
   return act(page, () => page.click({ rename: '#edit-rename', remove: '#edit-remove', undo: '#edit-undo' }[kind]));
 }
 
+// Every file below a folder, in the order of their names (fcview pack's order).
+const byName = (a, b) => (basename(a) < basename(b) ? -1 : 1);
+const folderFiles = (dir) => readdirSync(dir, { recursive: true }).map((p) => join(dir, p)).filter((p) => statSync(p).isFile()).sort(byName);
+
 // What fcview makes of the same steps: a member's new file (a PNG encoded
 // to the member's kind), then `replace` for replacements alone, else `pack`
-// of the members in order, each a file under its member name.
+// of the members in order, each a file under its member name. Each change
+// keeps the member as it was (prev), as the page's undo takes it back.
 function fcviewOf(fx, source, names, steps) {
   const dir = scratch();
-  let members = names.map((name) => ({ name, file: join(source, name), replaced: false }));
-  let packed = false;
+  const members = names.map((name) => ({ name, file: join(source, name), edit: {} }));
+  const change = (at, update) => {
+    const m = members[at];
+    members[at] = { ...m, ...update, edit: { ...m.edit, ...update.edit }, prev: m };
+  };
   for (const [kind, a, b] of steps) {
     const at = members.findIndex((m) => m.name === a);
     if (kind === 'replace') {
@@ -72,26 +88,27 @@ function fcviewOf(fx, source, names, steps) {
       const out = join(dir, `new-${serial++}.${picture ? a.slice(-3).toLowerCase() : 'bin'}`);
       if (picture) fcview('encode', ...b, out);
       else copyFileSync(b[0], out);
-      members[at] = { ...members[at], file: out, replaced: true };
+      change(at, { file: out, edit: { replaced: true } });
     } else if (kind === 'rename') {
-      members[at] = { ...members[at], name: b };
-      packed = true;
+      change(at, { name: b, edit: { renamed: true } });
     } else if (kind === 'remove') {
-      members = members.filter((m, i) => i !== at);
-      packed = true;
-    } else if (kind === 'add') {
-      members.push(...a.map((file) => ({ name: file.slice(file.lastIndexOf('/') + 1), file })));
-      packed = true;
+      change(at, { edit: { removed: true } });
+    } else if (kind === 'add' || kind === 'folder' || kind === 'drop') {
+      const files = kind === 'add' ? a : kind === 'folder' ? folderFiles(a) : [...a].sort(byName);
+      members.push(...files.map((file) => ({ name: basename(file), file, edit: { added: true } })));
+    } else if (kind === 'undo') {
+      if (members[at].prev) members[at] = members[at].prev;
+      else members.splice(at, 1);
     }
   }
   const out = join(dir, 'out.vfs');
-  if (!packed) {
-    fcview('replace', fx.names, out, ...members.filter((m) => m.replaced).map((m) => `${m.name}=${m.file}`));
+  if (!members.some((m) => m.edit.added || m.edit.removed || m.edit.renamed)) {
+    fcview('replace', fx.names, out, ...members.filter((m) => m.edit.replaced).map((m) => `${m.name}=${m.file}`));
     return readFileSync(out);
   }
   const named = join(dir, 'members');
   mkdirSync(named);
-  fcview('pack', ...members.map((m) => {
+  fcview('pack', ...members.filter((m) => !m.edit.removed).map((m) => {
     copyFileSync(m.file, join(named, m.name));
     return join(named, m.name);
   }), out);
@@ -113,18 +130,49 @@ const EDITS = [
   ['a text member by a file as it is', (fx) => [['replace', '100%.txt', [png(fx, 'd1.png')]]]],
   ['members added, removed and renamed', (fx) => [['add', [png(fx, 'd4.png')]], ['remove', 'fake.ipf'], ['rename', 'D8.MCG', '新.MCG']]],
   ['a member replaced and renamed, another removed', (fx) => [['replace', 'ｶﾅ.mcg', [png(fx, 'd4.png')]], ['rename', 'ｶﾅ.mcg', 'KANA.MCG'], ['remove', 'anim.ipq']]],
+  ['a replacement kept, the rename after it undone', (fx) => [['replace', 'D8.MCG', [png(fx, 'd4.png')]], ['rename', 'D8.MCG', 'NEW.MCG'], ['undo', 'NEW.MCG']]],
+  ['a rename kept, the removal and a rename after it undone', (fx) => [['rename', 'anim.ipq', 'A.IPQ'], ['remove', 'A.IPQ'], ['undo', 'A.IPQ'],
+    ['add', [png(fx, 'd1.png')]], ['rename', 'd1.png', 'ONE.PNG'], ['undo', 'ONE.PNG']]],
+  ['files dropped on Add, in name order', (fx) => [['drop', [png(fx, 'd4.png'), png(fx, 'd1.png')]]]],
 ];
 
-async function editsAsFcview({ page, url, fx }) {
-  for (const [what, steps] of EDITS) {
+// A chosen folder's files (every one below it) added in name order, named by their file names.
+const FOLDER_EDITS = [
+  ['a folder added, one of its files renamed', (fx) => [['remove', 'fake.ipf'], ['folder', fx.folder], ['rename', 'a.txt', 'A1.TXT']]],
+];
+
+// Files the fixtures lack, made once: PNGs the encoder refuses, a name too
+// long, and folders of files in subfolders whose paths and names sort apart.
+let extras = null;
+function extraFiles() {
+  if (extras) return extras;
+  const dir = scratch();
+  extras = {
+    alpha: join(dir, 'alpha.png'), deep: join(dir, 'deep.png'), long: join(dir, 'LONGER-THAN-12.TXT'),
+    folder: join(dir, 'folder'), badFolder: join(dir, 'bad'),
+  };
+  writeFileSync(extras.alpha, pngFile(4, 3, 6, 8, 16, (y, i) => (i % 4 === 3 ? 128 : i * 9)));
+  writeFileSync(extras.deep, pngFile(4, 3, 2, 16, 24, (y, i) => i));
+  writeFileSync(extras.long, 'too long a name\n');
+  for (const [path, text] of [['folder/b.txt', 'b'], ['folder/_z.bin', 'z'], ['folder/sub/a.txt', 'a'], ['folder/sub/deeper/C.TXT', 'c'],
+    ['folder/ﾃｽﾄ.dat', 'kana'], ['bad/ok.txt', 'ok'], ['bad/sub/LONGER-THAN-12.TXT', 'long']]) {
+    mkdirSync(join(dir, path, '..'), { recursive: true });
+    writeFileSync(join(dir, path), text);
+  }
+  return extras;
+}
+
+const asFcview = (table) => async ({ page, url, fx }) => {
+  for (const [what, made] of table) {
+    const steps = made({ ...fx, ...extraFiles() });
     const { source, names } = await openNames(page, url, fx);
-    for (const s of steps(fx)) {
+    for (const s of steps) {
       const said = await step(page, s);
       check(!said.error, `${what}: ${said.text}`);
     }
-    equalBytes(await saveArchive(page), fcviewOf(fx, source, names, steps(fx)), what);
+    equalBytes(await saveArchive(page), fcviewOf(fx, source, names, steps), what);
   }
-}
+};
 
 // Refusals: one sentence naming the file and the cause; the list and the pending changes stay as they were.
 const REFUSALS = [
@@ -137,30 +185,32 @@ const REFUSALS = [
   ['an added file whose name is too long', (fx) => ['add', [fx.long]], /LONGER-THAN-12.TXT: .*12 bytes/],
 ];
 
-async function refusals({ page, url, fx }) {
-  const dir = scratch();
-  const extra = {
-    alpha: join(dir, 'alpha.png'), deep: join(dir, 'deep.png'), long: join(dir, 'LONGER-THAN-12.TXT'),
-  };
-  writeFileSync(extra.alpha, pngFile(4, 3, 6, 8, 16, (y, i) => (i % 4 === 3 ? 128 : i * 9)));
-  writeFileSync(extra.deep, pngFile(4, 3, 2, 16, 24, (y, i) => i));
-  writeFileSync(extra.long, 'too long a name\n');
+const FOLDER_REFUSALS = [
+  ['a folder holding a name too long', (fx) => ['folder', fx.badFolder], /LONGER-THAN-12.TXT: .*12 bytes/],
+];
+
+const refusals = (table) => async ({ page, url, fx }) => {
   const { names } = await openNames(page, url, fx);
-  for (const [what, refused, pattern] of REFUSALS) {
-    const said = await step(page, refused({ ...fx, ...extra }));
+  for (const [what, refused, pattern] of table) {
+    const said = await step(page, refused({ ...fx, ...extraFiles() }));
     check(said.error && pattern.test(said.text), `${what}: the page said "${said.text}"`);
     check(JSON.stringify(await listNames(page)) === JSON.stringify(names), `${what}: the list changed`);
     check(await page.isDisabled('#save-archive'), `${what}: a change is pending`);
   }
-}
+};
 
-// Undo of each change; a replaced picture shows as it will be saved; leaving asks first.
+// Undo of each change, the latest first, the marks following; a replaced
+// picture shows as it will be saved; leaving asks first.
 async function undoEach({ page, url, fx }) {
   const { source, names } = await openNames(page, url, fx);
   const kept = ['replace', 'D8.MCG', [png(fx, 'd4.png')]];
-  for (const s of [kept, ['rename', 'anim.ipq', 'MOVED.IPQ'], ['add', [png(fx, 'd1.png')]], ['remove', 'fake.ipf']]) await step(page, s);
-  check(await page.$$eval('#list tr.pending', (rows) => rows.length) === 4, 'four members are marked as changed');
-  for (const member of ['MOVED.IPQ', 'd1.png', 'fake.ipf']) await step(page, ['undo', member]);
+  const pending = () => page.$$eval('#list tr.pending', (rows) => rows.length);
+  for (const s of [kept, ['rename', 'D8.MCG', 'D9.MCG'], ['rename', 'anim.ipq', 'MOVED.IPQ'], ['add', [png(fx, 'd1.png')]], ['remove', 'fake.ipf']]) await step(page, s);
+  check(await pending() === 4, 'four members are marked as changed');
+  for (const [member, left] of [['D9.MCG', 4], ['MOVED.IPQ', 3], ['d1.png', 2], ['fake.ipf', 1]]) {
+    await step(page, ['undo', member]);
+    check(await pending() === left, `${member} undone: ${left} members should be marked as changed`);
+  }
   check(JSON.stringify(await listNames(page)) === JSON.stringify(names), 'undone: the names are as they were');
   equalBytes(await saveArchive(page), fcviewOf(fx, source, names, [kept]), 'the replacement left after undoing the rest');
   // The replaced picture in the viewer is the new one.
@@ -231,9 +281,16 @@ async function encodeFromPng({ page, url, fx }) {
   check(said.error && /^d24.png: /.test(said.text), `d24.png as IPF: the page said "${said.text}"`);
 }
 
+// Firefox's and WebKit's drivers cannot put a folder into a file input: skipped there.
+async function folderAdded(context) {
+  await refusals(FOLDER_REFUSALS)(context);
+  await asFcview(FOLDER_EDITS)(context);
+}
+
 export const EDIT_TESTS = [
-  ['edits saved as fcview saves them', editsAsFcview],
-  ['edit refusals change nothing', refusals],
+  ['edits saved as fcview saves them', asFcview(EDITS)],
+  ['edit refusals change nothing', refusals(REFUSALS)],
+  ['a folder added in name order', folderAdded],
   ['edits undone one by one', undoEach],
   ['hostile PNG files as replacements', hostilePngs],
   ['PNG files saved as IPF, MCG and IPQ', encodeFromPng],

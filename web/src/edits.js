@@ -1,6 +1,7 @@
 // The pending changes of an opened archive and the archive they make. Each
-// member keeps what it was (item.original) while it has an edit (item.edit:
-// replaced, renamed, removed or added), so that each can be undone alone.
+// change (replace, rename, remove) first keeps what the member was in
+// item.history, so that undo takes back one change at a time, the latest
+// first; an added member starts with no history and goes when undone.
 // The new archive is planned by the writers module exactly as fcview lays
 // it out: with replacements only, as `fcview replace`; with members added,
 // removed or renamed, as `fcview pack` of the resulting members in order.
@@ -16,9 +17,12 @@ const kept = (list) => list.items.filter((i) => !i.edit?.removed);
 // Whether the list holds changes not yet saved.
 export const unsaved = (list) => Boolean(list?.inArchive && list.changed && list.items.some(isEdited));
 
+// What the member is now, kept before a change; its edit marks are copied,
+// since the change adds to them.
 function remember(item) {
-  item.original ??= { source: item.source, start: item.start, size: item.size, name: item.name, path: item.path, nameBytes: item.nameBytes };
-  item.edit ??= {};
+  const { source, start, size, name, member, path, nameBytes, edit } = item;
+  (item.history ??= []).push({ source, start, size, name, member, path, nameBytes, edit: edit && { ...edit } });
+  item.edit = { ...edit };
 }
 
 // The item's bytes changed: what the page knew of them goes. (Its Blob is
@@ -55,19 +59,24 @@ export async function addItem(list, file, text, bytes) {
   return item;
 }
 
-// Every change of the item undone: an added member goes, the rest is as it was.
+// An added member out of the list: removed, or its adding undone.
+export function dropAdded(list, item) {
+  list.items.splice(list.items.indexOf(item), 1);
+}
+
+// The item's latest change taken back: it is as it was before that change
+// (no longer pending after its first); an added member with none left goes.
 export async function undoItem(list, item) {
   if (!item.edit) return;
-  if (item.edit.added) {
-    list.items.splice(list.items.indexOf(item), 1);
+  const before = item.history?.pop();
+  if (!before) {
+    if (item.edit.added) dropAdded(list, item);
     return;
   }
-  const { original } = item;
-  const replaced = item.edit.replaced;
-  item.edit = null;
-  item.original = null;
-  Object.assign(item, { name: original.name, member: original.name, path: original.path, nameBytes: original.nameBytes });
-  if (replaced) await rereadItem(item, original);
+  const bytesChanged = before.source !== item.source || before.start !== item.start || before.size !== item.size;
+  const { name, member, path, nameBytes, edit } = before;
+  Object.assign(item, { name, member, path, nameBytes, edit });
+  if (bytesChanged) await rereadItem(item, before);
 }
 
 // The members the new archive holds, in order, and whether only data changed.
@@ -95,10 +104,12 @@ export async function planArchive(writers, list) {
   return withMember(layout, replaced, items);
 }
 
+// A refusal names the member it is about (item), and says why (reason).
 function withMember(layout, inputs, items) {
   if (layout.ok) return { ok: true, layout, inputs, items };
-  const member = layout.member === undefined ? '' : `member "${memberText(items[layout.member].nameBytes)}": `;
-  return { ok: false, message: member + layout.message };
+  const item = layout.member === undefined ? null : items[layout.member];
+  const member = item ? `member "${memberText(item.nameBytes)}": ` : '';
+  return { ok: false, message: member + layout.message, item, reason: layout.message };
 }
 
 // The new archive as one Blob of slices and new bytes (nothing is copied),

@@ -1,9 +1,10 @@
 // The editing controls: on an opened archive, replace the chosen member (a
 // PNG becomes the member's own kind of picture; any other file goes in as
-// it is), add files, remove, rename, undo a member's changes and save the
-// new archive; anywhere, PNG files saved as IPF, MCG or IPQ. The writers
-// module is loaded on the first of these. Each refusal is one sentence
-// naming the file and its cause, and leaves everything as it was.
+// it is), add files or a folder's files, remove, rename, undo a member's
+// latest change and save the new archive; anywhere, PNG files saved as IPF,
+// MCG or IPQ. The writers module is loaded on the first of these. Each
+// refusal is one sentence naming the file and its cause, and leaves
+// everything as it was.
 import { $, state, current, selectedItem, baseName, PICTURES } from './state.js';
 import { report } from './report.js';
 import { t } from './i18n.js';
@@ -13,10 +14,11 @@ import { download } from './saving.js';
 import { memberBytes } from './names.js';
 import { loadWriters } from './writers.js';
 import { readPng, isPng } from './pngread.js';
-import { addItem, buildArchive, pendingItems, planArchive, removeItem, renameItem, replaceItem, rereadItem, undoItem, unsaved } from './edits.js';
+import { addItem, buildArchive, dropAdded, pendingItems, planArchive, removeItem, renameItem, replaceItem, undoItem, unsaved } from './edits.js';
 import { encodePngFiles } from './encodeui.js';
+import { droppedFiles } from './sources.js';
 
-const EDIT_BUTTONS = ['edit-replace', 'edit-add', 'edit-remove', 'edit-rename'];
+const EDIT_BUTTONS = ['edit-replace', 'edit-add', 'edit-add-folder', 'edit-remove', 'edit-rename'];
 
 // What may be done on the list shown now.
 function refresh() {
@@ -66,16 +68,19 @@ async function newBytes(item, files, writers) {
   return { ok: true, blob: new Blob([encoded.bytes]) };
 }
 
-// Applies an edit, then plans the archive it makes: a plan refused undoes it.
-async function tryEdit(list, writers, apply, revert, subject) {
+// Applies an edit to the items, then plans the archive it makes: a plan
+// refused takes the change back from each of them, as undo would.
+async function tryEdit(list, writers, apply, items, subject) {
   await apply();
   const plan = await planArchive(writers, list);
   if (plan.ok) {
     list.changed = true;
     return true;
   }
-  await revert();
-  report(`${subject}: ${plan.message}`, true);
+  for (const item of items) await undoItem(list, item);
+  // An added file refused is named itself, as fcview names a file it refuses.
+  const file = plan.item?.edit?.added && items.includes(plan.item);
+  report(file ? `${plan.item.name}: ${plan.reason}` : `${subject}: ${plan.message}`, true);
   return false;
 }
 
@@ -91,33 +96,29 @@ async function replaceWith(files) {
   const writers = await loadWriters();
   const made = await newBytes(item, files, writers);
   if (!made.ok) return report(made.message, true);
-  const before = { source: item.source, start: item.start, size: item.size, edit: item.edit && { ...item.edit }, original: item.original };
-  const revert = async () => {
-    Object.assign(item, { edit: before.edit, original: before.original });
-    await rereadItem(item, before);
-  };
-  if (await tryEdit(list, writers, () => replaceItem(item, made.blob), revert, files[0].name)) report(t.editReplaced(item.name));
+  if (await tryEdit(list, writers, () => replaceItem(item, made.blob), [item], files[0].name)) report(t.editReplaced(item.name));
   await whenDone(list, item);
 }
 
+// Files added in the order given; every name is checked before any is added.
 async function addFiles(files) {
   const list = current();
   if (!list?.inArchive || files.length === 0) return;
+  const names = files.map((file) => memberBytes(file.name));
+  const refused = names.findIndex((name) => !name.ok);
+  if (refused >= 0) return report(`${files[refused].name}: ${t.editNameRefused(names[refused].reason)}`, true);
   const writers = await loadWriters();
   const added = [];
-  for (const file of files) {
-    const name = memberBytes(file.name);
-    if (!name.ok) {
-      added.forEach((item) => list.items.splice(list.items.indexOf(item), 1));
-      renderList();
-      return report(`${file.name}: ${t.editNameRefused(name.reason)}`, true);
-    }
-    added.push(await addItem(list, file, file.name, name.bytes));
-  }
-  const revert = () => added.forEach((item) => list.items.splice(list.items.indexOf(item), 1));
-  if (await tryEdit(list, writers, () => {}, revert, files.length === 1 ? files[0].name : list.title)) report(t.editAdded(files.length));
+  for (const [k, file] of files.entries()) added.push(await addItem(list, file, file.name, names[k].bytes));
+  if (await tryEdit(list, writers, () => {}, added, files.length === 1 ? files[0].name : list.title)) report(t.editAdded(files.length));
   await whenDone(list, null);
 }
+
+// A folder's files (every one below it) or dropped files, in name order as
+// `fcview pack DIR` takes a folder's: by the names' code units. Each is
+// named by its file name alone, since a VFS holds no folders.
+const byName = (a, b) => (a.name < b.name ? -1 : a.name > b.name ? 1 : 0);
+const addInNameOrder = (files) => addFiles([...files].sort(byName));
 
 async function rename() {
   const chosen = target();
@@ -128,9 +129,8 @@ async function rename() {
   const name = memberBytes(text);
   if (!name.ok) return report(`"${text}": ${t.editNameRefused(name.reason)}`, true);
   const writers = await loadWriters();
-  const before = { name: item.name, member: item.member, path: item.path, nameBytes: item.nameBytes, edit: item.edit && { ...item.edit }, original: item.original };
-  const revert = () => Object.assign(item, before);
-  if (await tryEdit(list, writers, () => renameItem(item, text, name.bytes), revert, `"${text}"`)) report(t.editRenamed(before.name, text));
+  const from = item.name;
+  if (await tryEdit(list, writers, () => renameItem(item, text, name.bytes), [item], `"${text}"`)) report(t.editRenamed(from, text));
   await whenDone(list, item);
 }
 
@@ -139,12 +139,8 @@ async function remove() {
   if (!chosen) return;
   const { list, item } = chosen;
   const writers = await loadWriters();
-  if (item.edit?.added) {
-    await undoItem(list, item);
-  } else {
-    const before = { edit: item.edit && { ...item.edit }, original: item.original };
-    if (!(await tryEdit(list, writers, () => removeItem(item), () => Object.assign(item, before), item.name))) return;
-  }
+  if (item.edit?.added) dropAdded(list, item);
+  else if (!(await tryEdit(list, writers, () => removeItem(item), [item], item.name))) return;
   list.changed = true;
   report(t.editRemovedDone(item.name));
   await whenDone(list, null);
@@ -154,7 +150,7 @@ async function undo() {
   const list = current();
   const item = selectedItem();
   if (!list?.inArchive || !item?.edit) return report(t.nothingToUndo, true);
-  const name = item.original?.name ?? item.name;
+  const name = item.name;
   await undoItem(list, item);
   list.changed = true;
   report(t.editUndone(name));
@@ -187,9 +183,24 @@ function pick(inputId, use) {
   return () => input.click();
 }
 
+// Files or folders dropped on the Add button are added, not opened: the
+// drop stops here. Its entries are read while the event lasts.
+function wireAddDrop(button) {
+  button.title = t.editAddDrop;
+  const add = guarded(async (transfer) => addInNameOrder((await droppedFiles(transfer)).files.map((f) => f.file)));
+  button.addEventListener('drop', (event) => {
+    event.preventDefault();
+    event.stopPropagation();
+    document.body.classList.remove('dragging');
+    add(event.dataTransfer);
+  });
+}
+
 export function wireEdits() {
   $('edit-replace').onclick = pick('replace-input', replaceWith);
   $('edit-add').onclick = pick('add-input', addFiles);
+  $('edit-add-folder').onclick = pick('add-folder-input', addInNameOrder);
+  wireAddDrop($('edit-add'));
   $('edit-rename').onclick = guarded(rename);
   $('edit-remove').onclick = guarded(remove);
   $('edit-undo').onclick = guarded(undo);
