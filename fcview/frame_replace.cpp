@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
 #include <cstring>
 #include <unordered_map>
 
@@ -53,9 +52,9 @@ bool IndexesIn(const ColourTable& table, const PngPicture& picture, std::vector<
     const uint32_t colour = (uint32_t{rgb[0]} << 16) | (uint32_t{rgb[1]} << 8) | rgb[2];
     const auto found = first.find(colour);
     if (found == first.end()) {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "#%06X", colour);
-      *reason = std::string("has a colour (") + hex + " at x " + std::to_string(p % image.Width) + ", y " +
+      std::string hex = "#";
+      for (int shift = 20; shift >= 0; shift -= 4) hex += "0123456789ABCDEF"[(colour >> shift) & 0xF];
+      *reason = "has a colour (" + hex + " at x " + std::to_string(p % image.Width) + ", y " +
                 std::to_string(p / image.Width) + ") that the IPQ file's palette does not hold; its frames share " +
                 "one palette";
       return false;
