@@ -52,7 +52,22 @@ async function act(page, action) {
 
 // One step in the page: ['replace', member, files], ['rename', member, name],
 // ['remove', member], ['add', files], ['folder', dir], ['drop', files on Add], ['undo', member].
-async function step(page, [kind, a, b]) {
+// ['frame', member, index, png]: the member opened, stepped to that frame, the frame replaced, back to the list.
+async function replaceFrame(page, member, frame, file) {
+  await choose(page, member);
+  await page.keyboard.press('Enter');
+  await shown(page, member);
+  for (let f = 0; f <= frame; f++) {
+    await page.click('#frame-next');
+    await shown(page, member, f);
+  }
+  const said = await act(page, () => page.setInputFiles('#frame-input', file));
+  await page.keyboard.press('Escape');
+  return said;
+}
+
+async function step(page, [kind, a, b, c]) {
+  if (kind === 'frame') return replaceFrame(page, a, b, c);
   if (kind === 'add') return act(page, () => page.setInputFiles('#add-input', a));
   if (kind === 'folder') return act(page, () => page.setInputFiles('#add-folder-input', a));
   if (kind === 'drop') return act(page, () => page.evaluate((files) => {
@@ -81,8 +96,13 @@ function fcviewOf(fx, source, names, steps) {
     const m = members[at];
     members[at] = { ...m, ...update, edit: { ...m.edit, ...update.edit }, prev: m };
   };
-  for (const [kind, a, b] of steps) {
+  for (const [kind, a, b, c] of steps) {
     const at = members.findIndex((m) => m.name === a);
+    if (kind === 'frame') {
+      const out = join(dir, `new-${serial++}.ipq`);
+      fcview('replace', members[at].file, out, `#${String(b + 1).padStart(5, '0')}.IPF=${c}`);
+      change(at, { file: out, edit: { replaced: true } });
+    }
     if (kind === 'replace') {
       const picture = /\.(ipf|mcg|ipq)$/i.test(a);
       const out = join(dir, `new-${serial++}.${picture ? a.slice(-3).toLowerCase() : 'bin'}`);
@@ -127,6 +147,7 @@ const EDITS = [
   ['an IPF member by a PNG', (fx) => [['replace', '画像.ipf', [png(fx, 'd8.png')]]]],
   ['an MCG member by a true-colour PNG', (fx) => [['replace', 'D8.MCG', [png(fx, 'd24.png')]]]],
   ['an IPQ member by PNGs as its frames', (fx) => [['replace', 'anim.ipq', [png(fx, 'f3.png'), png(fx, 'f1.png')]]]],
+  ['one frame of an IPQ member, the others kept', (fx) => [['frame', 'anim.ipq', 1, png(fx, 'f3.png')], ['frame', 'anim.ipq', 0, png(fx, 'f2.png')]]],
   ['a text member by a file as it is', (fx) => [['replace', '100%.txt', [png(fx, 'd1.png')]]]],
   ['members added, removed and renamed', (fx) => [['add', [png(fx, 'd4.png')]], ['remove', 'fake.ipf'], ['rename', 'D8.MCG', '新.MCG']]],
   ['a member replaced and renamed, another removed', (fx) => [['replace', 'ｶﾅ.mcg', [png(fx, 'd4.png')]], ['rename', 'ｶﾅ.mcg', 'KANA.MCG'], ['remove', 'anim.ipq']]],
@@ -182,6 +203,7 @@ const REFUSALS = [
   ['a PNG with transparency', (fx) => ['replace', '画像.ipf', [fx.alpha]], /alpha.png: .*not fully opaque/],
   ['a 16-bit PNG', (fx) => ['replace', 'D8.MCG', [fx.deep]], /deep.png: .*16-bit/],
   ['too many colours for an IPF', (fx) => ['replace', '画像.ipf', [png(fx, 'd24.png')]], /d24.png: .*256/],
+  ['a frame with a colour the IPQ\'s palette lacks', (fx) => ['frame', 'anim.ipq', 2, png(fx, 'd24.png')], /d24.png: .*palette does not hold/],
   ['an added file whose name is too long', (fx) => ['add', [fx.long]], /LONGER-THAN-12.TXT: .*12 bytes/],
 ];
 

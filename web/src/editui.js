@@ -25,6 +25,7 @@ function refresh() {
   const list = current();
   const inArchive = Boolean(list?.inArchive && list.archive);
   for (const id of EDIT_BUTTONS) $(id).disabled = !inArchive;
+  $('frame-replace').hidden = !inArchive;
   $('edit-undo').disabled = !inArchive || pendingItems(list).length === 0;
   $('save-archive').disabled = !inArchive || pendingItems(list).length === 0;
 }
@@ -84,9 +85,32 @@ async function tryEdit(list, writers, apply, items, subject) {
   return false;
 }
 
-async function whenDone(list, item) {
+async function whenDone(list, item, frame = -1) {
   renderList();
-  if (state.mode === 'picture' && item && !item.edit?.removed && PICTURES.includes(item.kind)) await openPicture(item, -1);
+  if (state.mode === 'picture' && item && !item.edit?.removed && PICTURES.includes(item.kind)) await openPicture(item, frame);
+}
+
+// The IPQ member's bytes with one frame made of a PNG in the member's own
+// palette: every other frame and every offset stay as they were.
+async function frameBytes(item, frame, file, writers) {
+  const read = await readPng(await bytes(file), file.name);
+  if (!read.ok) return read;
+  const made = writers.replaceFrame(await bytes(item.blob), frame, read.picture);
+  if (!made.ok) return { ok: false, message: `${made.picture === undefined ? item.name : file.name}: ${made.message}` };
+  return { ok: true, blob: new Blob([made.bytes]) };
+}
+
+// The frame the picture view shows, replaced.
+async function replaceFrame([file]) {
+  const chosen = target();
+  const frame = state.viewer.frame();
+  if (!chosen || !file || frame < 0 || state.viewer.shown()?.item !== chosen.item) return;
+  const { list, item } = chosen;
+  const writers = await loadWriters();
+  const made = await frameBytes(item, frame, file, writers);
+  if (!made.ok) return report(made.message, true);
+  if (await tryEdit(list, writers, () => replaceItem(item, made.blob), [item], file.name)) report(t.frameReplaced(frame + 1, item.name));
+  await whenDone(list, item, frame);
 }
 
 async function replaceWith(files) {
@@ -200,6 +224,7 @@ export function wireEdits() {
   $('edit-replace').onclick = pick('replace-input', replaceWith);
   $('edit-add').onclick = pick('add-input', addFiles);
   $('edit-add-folder').onclick = pick('add-folder-input', addInNameOrder);
+  $('frame-replace').onclick = pick('frame-input', replaceFrame);
   wireAddDrop($('edit-add'));
   $('edit-rename').onclick = guarded(rename);
   $('edit-remove').onclick = guarded(remove);

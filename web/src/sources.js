@@ -29,8 +29,16 @@ export function makeItem(name, path, source, start = 0, size = source.size) {
 
 // Long loops over many members give the page back its turn this often, so
 // that keys and scrolling answer while an archive is looked through.
-const SLICE_MS = 8;
+const SLICE_MS = 5;
 const breathe = () => new Promise((resolve) => setTimeout(resolve, 0));
+
+// A kind known at once, as the promise sniffItem gives: one per kind, not
+// one per member of a large archive.
+const KNOWN = new Map();
+const known = (kind) => {
+  if (!KNOWN.has(kind)) KNOWN.set(kind, Promise.resolve(kind));
+  return KNOWN.get(kind);
+};
 
 // What a worker job takes: the source and the span (the worker slices it).
 export function bytesOf(item) {
@@ -90,7 +98,7 @@ async function sniffSpans(members, onEach) {
         const head = bytes?.subarray(at, at + Math.min(64, item.size));
         const kind = head ? core.sniff(head) ?? sniffOther(head) : null;
         item.kind = kind;
-        item.sniffing = Promise.resolve(kind);
+        item.sniffing = known(kind);
       }
       onEach?.(item);
     }
@@ -136,7 +144,7 @@ export async function listArchive(blob, prefix) {
       item.size = m.size;
       item.kind = null;
       item.error = m.message;
-      item.sniffing = Promise.resolve(null);
+      item.sniffing = known(null);
     }
     return item;
   });

@@ -59,6 +59,7 @@ export function createViewer({ pool, onFrame, onSwipe }) {
     $('frame-label').textContent = multi ? (frame < 0 ? `${t.stacked} (${info.frameCount})` : t.frame(frame + 1, info.frameCount)) : '';
     $('frame-prev').disabled = frame < 0;
     $('frame-next').disabled = frame >= info.frameCount - 1;
+    $('frame-replace').disabled = frame < 0; // the stacked picture is no frame of its own
     const facts = [
       [t.kind, t.kinds[info.kind] ?? info.kind],
       [t.width, shown.width],
