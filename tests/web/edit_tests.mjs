@@ -39,6 +39,8 @@ async function openNames(page, url, fx) {
 async function choose(page, name) {
   const index = (await listNames(page)).indexOf(name);
   check(index >= 0, `no member ${name} in the list`);
+  // A row the pane cuts off is brought into view first: WebKit's driver does not scroll it there itself.
+  await page.evaluate((i) => document.querySelector(`#list tr[data-index="${i}"]`).scrollIntoView({ block: 'nearest' }), index);
   await page.click(`#list tr[data-index="${index}"]`);
 }
 
@@ -55,14 +57,14 @@ async function act(page, action) {
 // ['frame', member, index, png]: the member opened, stepped to that frame, the frame replaced, back to the list.
 async function replaceFrame(page, member, frame, file) {
   await choose(page, member);
-  await page.keyboard.press('Enter');
+  await page.dblclick(`#list tr[data-index="${(await listNames(page)).indexOf(member)}"]`);
   await shown(page, member);
   for (let f = 0; f <= frame; f++) {
     await page.click('#frame-next');
     await shown(page, member, f);
   }
   const said = await act(page, () => page.setInputFiles('#frame-input', file));
-  await page.keyboard.press('Escape');
+  await page.click('#up');
   return said;
 }
 

@@ -98,8 +98,25 @@ export async function download(page, click) {
   return page.download(click);
 }
 
+// The names the list shows, in order. Only the rows near the view exist,
+// so the pane is scrolled through (and put back) to read them all.
 export async function listNames(page) {
-  return page.$$eval('#list tbody tr', (rows) => rows.map((r) => r.cells[0].textContent));
+  return page.evaluate(async () => {
+    const pane = document.getElementById('list-pane');
+    const count = Number(document.getElementById('list').getAttribute('aria-rowcount')) - 1;
+    const names = new Map();
+    const kept = pane.scrollTop;
+    const frame = () => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+    for (let top = 0; ; top += Math.max(22, pane.clientHeight / 2)) {
+      pane.scrollTop = top;
+      await frame();
+      for (const row of document.querySelectorAll('#list tbody tr')) names.set(Number(row.dataset.index), row.cells[0].textContent);
+      if (names.size >= count || pane.scrollTop + pane.clientHeight >= pane.scrollHeight) break;
+    }
+    pane.scrollTop = kept;
+    await frame();
+    return [...names].sort((a, b) => a[0] - b[0]).map(([, name]) => name);
+  });
 }
 
 export async function message(page) {

@@ -68,7 +68,9 @@ async function requestThumb(item) {
   if (item.thumbJob !== job) return;
   item.thumbJob = null;
   if (result.cancelled) return;
-  if (result.kind !== undefined && item.kind === undefined) {
+  // The worker knows only the F&C kinds: what else a member holds (text, a
+  // sound) is the page's own sniffing's to say, which may not have come to it yet.
+  if (result.kind && item.kind === undefined) {
     item.kind = result.kind;
     item.sniffing = Promise.resolve(result.kind);
     updateRow(item);
