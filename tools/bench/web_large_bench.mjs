@@ -159,9 +159,16 @@ async function membersArchive(archive) {
     await page.waitForSelector('#list tbody tr', { timeout: 120000 });
     const listMs = Date.now() - started;
     const listMb = tabMegabytes();
+    // Three rounds from the moment the list shows, while the members' heads
+    // are still being looked at; the slowest answer of each key. Enter opens
+    // the first member (a picture) and Backspace goes back to the list.
     const keys = {};
-    for (const key of ['ArrowDown', 'PageDown', 'End', 'PageUp', 'Home', 'ArrowDown']) {
-      keys[key] = Math.max(keys[key] ?? 0, await keyLatency(page, key));
+    for (let round = 0; round < 3; round++) {
+      for (const key of ['ArrowDown', 'PageDown', 'End', 'PageUp', 'Home', 'Enter', 'Backspace']) {
+        keys[key] = Math.max(keys[key] ?? 0, await keyLatency(page, key));
+        if (key === 'Enter') await page.waitForSelector('body[data-mode=picture]', { timeout: 20000 });
+        if (key === 'Backspace') await page.waitForSelector('body[data-mode=grid]', { timeout: 20000 });
+      }
     }
     await page.fill('#filter', '*.IPF');
     const filterMs = await page.evaluate(() => new Promise((resolve) => {

@@ -20,10 +20,15 @@ let cells = null;
 let gridWidth = 0;
 export const gridColumns = () => Math.max(1, Math.floor((gridWidth - 2 * CELL.pad + CELL.gap) / (CELL.width + CELL.gap)));
 
+// The list's head row's height, by which a row revealed stays clear of it; kept as laid out, like the grid's width.
+let headHeight = 0;
+
 function makeWindows() {
   const shown = () => current().shown;
   gridWidth = $('grid').clientWidth;
   new ResizeObserver(([entry]) => (gridWidth = entry.target.clientWidth)).observe($('grid'));
+  headHeight = $('list').tHead.offsetHeight;
+  new ResizeObserver(([entry]) => (headHeight = entry.target.offsetHeight)).observe($('list').tHead);
   rows = createWindow({
     scroller: $('list-pane'),
     holder: $('list').tBodies[0],
@@ -114,7 +119,7 @@ export function select(index, scroll = true) {
   markSelected(list.shown[state.selected], false);
   state.selected = index;
   if (scroll) {
-    rows.reveal(index, $('list').tHead.offsetHeight);
+    rows.reveal(index, headHeight);
     if (state.mode === 'grid') cells.reveal(index);
   }
   markSelected(list.shown[index], true);

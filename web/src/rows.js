@@ -30,7 +30,7 @@ export function updateRow(item) {
   }
   if (item.cell) {
     item.cell.classList.toggle('broken', Boolean(item.error));
-    if (!item.thumbSize) item.cell.querySelector('.badge').textContent = item.kind === undefined && !item.error ? '' : kindText(item);
+    if (!item.thumbSize) item.cell.badge.textContent = item.kind === undefined && !item.error ? '' : kindText(item);
   }
 }
 
@@ -58,6 +58,10 @@ export function makeCellNode() {
   // One canvas a cell for as long as the cell lives: painting a thumbnail
   // makes no new canvas, whose pixels would wait for the collector.
   cell.innerHTML = '<div class="thumb"><canvas aria-hidden="true" hidden></canvas></div><div class="badge"></div><div class="label"></div>';
+  // Its parts, found once: cells are bound again on every scroll.
+  cell.canvas = cell.querySelector('canvas');
+  cell.badge = cell.querySelector('.badge');
+  cell.label = cell.querySelector('.label');
   return cell;
 }
 
@@ -88,8 +92,8 @@ export function bindCell(cell, item, position, place) {
   bindNode(cell, item, position, 'cell');
   cell.style.transform = place;
   cell.title = item.name;
-  cell.querySelector('.label').textContent = item.name;
-  cell.querySelector('.badge').textContent = item.thumbSize ?? (item.kind === undefined && !item.error ? '' : kindText(item));
+  cell.label.textContent = item.name;
+  cell.badge.textContent = item.thumbSize ?? (item.kind === undefined && !item.error ? '' : kindText(item));
 }
 
 // A row or cell scrolled out of view lets go of its item.

@@ -30,7 +30,10 @@ export function makeItem(name, path, source, start = 0, size = source.size) {
 // Long loops over many members give the page back its turn this often, so
 // that keys and scrolling answer while an archive is looked through.
 const SLICE_MS = 5;
-const breathe = () => new Promise((resolve) => setTimeout(resolve, 0));
+// Between slices the page waits for an idle moment (a frame drawn, no input
+// waiting), or 100 ms at most; WebKit has no idle callback and takes the next task.
+const breathe = () => new Promise((resolve) => (globalThis.requestIdleCallback
+  ? requestIdleCallback(resolve, { timeout: 100 }) : setTimeout(resolve, 0)));
 
 // A kind known at once, as the promise sniffItem gives: one per kind, not
 // one per member of a large archive.

@@ -8,7 +8,7 @@ import { bytesOf, sniffItem } from './sources.js';
 import { markBroken, updateRow } from './rows.js';
 
 const THUMB = 96;
-const MAX_KEPT = 600;
+const MAX_KEPT = 400;
 
 const kept = []; // items holding a bitmap, the longest unseen first
 const toPaint = [];
@@ -32,16 +32,34 @@ export function showThumb(item, cell) {
     paint(item, cell);
     return;
   }
-  const canvas = cell.querySelector('.thumb canvas');
+  const { canvas } = cell;
   canvas.hidden = true;
-  canvas.width = 0;
-  canvas.height = 0;
+  // An emptied canvas gives back its pixels; one already empty is left alone.
+  if (canvas.width !== 0) canvas.width = canvas.height = 0;
   markCell(item);
-  requestThumb(item);
+  askLater(item);
+}
+
+// Cells made by a key or a scroll ask for their thumbnails once the frame
+// that answers it is on screen: the reads and the decoding wait that long,
+// the key does not wait for them.
+const waiting = new Set();
+let asking = 0;
+
+function askLater(item) {
+  waiting.add(item);
+  if (!asking) asking = requestAnimationFrame(() => requestAnimationFrame(askWaiting));
+}
+
+function askWaiting() {
+  asking = 0;
+  for (const item of waiting) if (item.cell) requestThumb(item);
+  waiting.clear();
 }
 
 // The cell went out of view: a thumbnail not yet begun is not wanted now.
 export function hideThumb(item) {
+  waiting.delete(item);
   if (item?.thumbJob) {
     item.thumbJob.cancel();
     item.thumbJob = null;
@@ -100,12 +118,12 @@ function paintAll() {
 }
 
 function paint(item, cell) {
-  const canvas = cell.querySelector('.thumb canvas');
+  const { canvas } = cell;
   canvas.width = item.bitmap.width;
   canvas.height = item.bitmap.height;
   canvas.getContext('2d').drawImage(item.bitmap, 0, 0);
   canvas.hidden = false;
-  cell.querySelector('.badge').textContent = item.thumbSize;
+  cell.badge.textContent = item.thumbSize;
   cell.dataset.thumb = 'done';
 }
 

@@ -11,8 +11,14 @@ export function createWindow({ scroller, holder, rowHeight, perRow = () => 1, ma
   let pending = 0;
   let laidOut = 0; // items a row the made rows were placed for
 
-  // Where the holder starts inside the scrolled content (a table's head, say).
-  const holderTop = () => holder.getBoundingClientRect().top - scroller.getBoundingClientRect().top + scroller.scrollTop;
+  // Where the holder starts inside the scrolled content (a table's head,
+  // say): measured once and again after a resize, since measuring lays the
+  // page out there and then, which a key press or a scroll should not wait for.
+  let holderAt = null;
+  const holderTop = () => {
+    holderAt ??= holder.getBoundingClientRect().top - scroller.getBoundingClientRect().top + scroller.scrollTop;
+    return holderAt;
+  };
 
   function drop(position, node) {
     release(node, position);
@@ -52,7 +58,10 @@ export function createWindow({ scroller, holder, rowHeight, perRow = () => 1, ma
     if (!pending) pending = requestAnimationFrame(update);
   };
   scroller.addEventListener('scroll', schedule, { passive: true });
-  new ResizeObserver(schedule).observe(scroller);
+  new ResizeObserver(() => {
+    holderAt = null;
+    schedule();
+  }).observe(scroller);
 
   return {
     // A new list (or a new order): every row is bound again.
