@@ -113,6 +113,7 @@ bool ReplaceIpqFrame(const InputRange& ipq, int32_t index, const PngPicture& pic
   }
   std::vector<uint8_t> indexes;
   if (!IndexesIn(table, picture, &indexes, reason)) return false;
+  *fault = FrameFault::Ipq; // what follows is about the file made
 
   // The new chunk keeps the old header's position and the fields no reader looks at.
   Bytes chunk = MakeBitmapChunk(EncodedFrame(pixels, indexes));
@@ -128,7 +129,6 @@ bool ReplaceIpqFrame(const InputRange& ipq, int32_t index, const PngPicture& pic
   if (FitsInPlace(ipq, frameTable, count, index, chunk.size())) {
     std::copy(chunk.begin(), chunk.end(), file->begin() + ReadU32(entry));
   } else {
-    *fault = FrameFault::Ipq;
     if (ipq.Size > MostOffset || ipq.Size + chunk.size() > 0xFFFFFFFFu) {
       *reason = "would grow past 2 GiB, more than its frame table can point into";
       return false;
@@ -139,7 +139,6 @@ bool ReplaceIpqFrame(const InputRange& ipq, int32_t index, const PngPicture& pic
     const uint32_t container = std::max<uint32_t>(ReadU32(ipq.First + 4), static_cast<uint32_t>(file->size() - 8));
     PokeU32(*file, 4, container);
   }
-  *fault = FrameFault::Ipq;
   return FrameDecodesAs(InputRange{file->data(), file->size()}, index, pixels, "the new frame ", reason);
 }
 

@@ -207,14 +207,11 @@ bool MatchPairs(const std::string& file, const std::vector<Member>& members, con
     for (size_t i = 0; i < members.size(); ++i) {
       if (!HasWildcard(name) && NameMatches(name, members[i].Text)) found.push_back(i);
     }
+    const auto already = [&](const ReplacedMember& earlier) { return earlier.Entry == found[0]; };
     std::string refusal;
     if (found.empty()) refusal = "no member named " + name;
     else if (found.size() > 1) refusal = "more than one member is named " + name;
-    for (const ReplacedMember& earlier : *matched) {
-      if (refusal.empty() && earlier.Entry == found[0]) {
-        refusal = "member " + members[found[0]].Text + " is replaced twice";
-      }
-    }
+    else if (std::any_of(matched->begin(), matched->end(), already)) refusal = "member " + members[found[0]].Text + " is replaced twice";
     if (!refusal.empty()) {
       *status = Fail(file, refusal);
       return false;
@@ -231,18 +228,17 @@ int ReplaceFrames(const std::string& file, MappedInput* ipq, const std::vector<R
   std::vector<uint8_t> bytes(ipq->File.Data, ipq->File.Data + ipq->File.Size);
   // The file may be its own output (with --force): it is let go at once.
   UnmapWholeFile(&ipq->File);
-  std::vector<PngPicture> pictures(matched.size());
-  for (size_t k = 0; k < matched.size(); ++k) {
+  for (const ReplacedMember& m : matched) {
     std::vector<uint8_t> png, next;
+    PngPicture picture;
     std::string reason;
     FrameFault fault;
-    if (!ReadWholeFile(PathFromArgument(matched[k].Source), &png, &reason) ||
-        !ReadPng(png.data(), png.size(), &pictures[k], &reason)) {
-      return Fail(matched[k].Source, reason);
+    if (!ReadWholeFile(PathFromArgument(m.Source), &png, &reason) || !ReadPng(png.data(), png.size(), &picture, &reason)) {
+      return Fail(m.Source, reason);
     }
-    const int32_t index = static_cast<int32_t>(matched[k].Entry);
-    if (!ReplaceIpqFrame(InputRange{bytes.data(), bytes.size()}, index, pictures[k], &next, &reason, &fault)) {
-      return Fail(fault == FrameFault::Picture ? matched[k].Source : file, reason);
+    const int32_t index = static_cast<int32_t>(m.Entry);
+    if (!ReplaceIpqFrame(InputRange{bytes.data(), bytes.size()}, index, picture, &next, &reason, &fault)) {
+      return Fail(fault == FrameFault::Picture ? m.Source : file, reason);
     }
     bytes.swap(next);
   }

@@ -288,8 +288,7 @@ TEST(FcviewReplaceFrame, OneFrameChangesAndEveryOtherByteStays) {
     for (int32_t k = 0; k < 3; ++k) {
       Bytes frame;
       ASSERT_EQ(fcview::FrameAsIpf(InputRange{out.data(), out.size()}, k, &frame), 0) << c.Pair;
-      const PngPicture& wanted = k == 1 || c.Ipq != std::string("shared.ipq") ? *frames[k] : one;
-      ExpectDecodesTo(frame, Expected(wanted), c.Pair + " frame " + std::to_string(k + 1));
+      ExpectDecodesTo(frame, Expected(*frames[k]), c.Pair + " frame " + std::to_string(k + 1));
     }
   }
   EXPECT_EQ(ipq, ReadBytes(dir / "a.ipq")) << "the input is left as it was";

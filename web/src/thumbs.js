@@ -53,7 +53,7 @@ function askLater(item) {
 
 function askWaiting() {
   asking = 0;
-  for (const item of waiting) if (item.cell) requestThumb(item);
+  for (const item of waiting) if (item.cell && !item.bitmap) requestThumb(item);
   waiting.clear();
 }
 
