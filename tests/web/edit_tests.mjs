@@ -305,6 +305,29 @@ async function encodeFromPng({ page, url, fx }) {
   check(said.error && /^d24.png: /.test(said.text), `d24.png as IPF: the page said "${said.text}"`);
 }
 
+// An IPQ file opened alone: one frame replaced, another replaced and that
+// undone, the file saved under its own name as `fcview replace` makes it.
+async function looseIpqFrame({ page, url, fx }) {
+  const dir = scratch();
+  const file = join(dir, 'ANIM.IPQ');
+  copyFileSync(join(fx.pics, 'anim.ipq'), file);
+  await ready(page, url);
+  await page.setInputFiles('#file-input', file);
+  await shown(page, 'ANIM.IPQ');
+  for (const [button, frame, input] of [['next', 0], ['next', 1, 'f3.png'], ['prev', 0, 'f2.png']]) {
+    await page.click(`#frame-${button}`);
+    await shown(page, 'ANIM.IPQ', frame);
+    const said = input && await act(page, () => page.setInputFiles('#frame-input', png(fx, input)));
+    check(!said?.error, `frame ${frame + 1}: ${said?.text}`);
+  }
+  await act(page, () => page.click('#edit-undo'));
+  const want = join(dir, 'want.ipq');
+  fcview('replace', file, want, `#00002.IPF=${png(fx, 'f3.png')}`);
+  const saved = await download(page, () => page.click('#save-archive'));
+  check(saved.name === 'ANIM.IPQ', `saved as ${saved.name}`);
+  equalBytes(saved.bytes, readFileSync(want), 'ANIM.IPQ with its second frame replaced');
+}
+
 // Firefox's and WebKit's drivers cannot put a folder into a file input: skipped there.
 async function folderAdded(context) {
   await refusals(FOLDER_REFUSALS)(context);
@@ -318,4 +341,5 @@ export const EDIT_TESTS = [
   ['edits undone one by one', undoEach],
   ['hostile PNG files as replacements', hostilePngs],
   ['PNG files saved as IPF, MCG and IPQ', encodeFromPng],
+  ['a frame of an IPQ file opened alone', looseIpqFrame],
 ];

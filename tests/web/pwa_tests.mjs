@@ -32,11 +32,26 @@ async function hostSite(dir) {
 }
 
 // Playwright's waitForFunction takes a returned promise as a yes: asynchronous questions are polled here.
-async function until(page, question, arg, what) {
-  for (let i = 0; i < 150; i++, await new Promise((resolve) => setTimeout(resolve, 100))) {
-    if (await page.evaluate(question, arg)) return;
+async function until(page, question, arg, what, tries = 150) {
+  for (let i = 0; i < tries; i++, await new Promise((resolve) => setTimeout(resolve, 100))) {
+    if (await page.evaluate(question, arg)) return true;
   }
-  throw new Error(`timed out waiting until ${what}`);
+  if (what) throw new Error(`timed out waiting until ${what}`);
+  return false;
+}
+
+// The waiting build takes over at a visit that starts when no page of the
+// old one is left. Chromium may still count the page just left when the next
+// visit starts (the unload is not always through): that visit is then the
+// old build's own, and a later one, as a user's next visit, takes over.
+async function visitUntilReplaced(page, origin, next) {
+  for (let visit = 1; visit <= 4; visit++) {
+    await page.goto('about:blank');
+    await new Promise((resolve) => setTimeout(resolve, 200 * visit));
+    await ready(page, origin);
+    if (await until(page, async (v) => (await caches.keys()).every((n) => n.endsWith(v)), next, null, 30)) return;
+  }
+  throw new Error('the new build did not replace the old one in four visits');
 }
 
 const cacheNames = (page) => page.evaluate(async () => (await caches.keys()).map((n) => n.split(' ').pop()).sort());
@@ -71,9 +86,7 @@ async function offlineAndUpdated() {
     await page.evaluate(async () => (await navigator.serviceWorker.getRegistration()).update());
     await until(page, async () => (await navigator.serviceWorker.getRegistration()).waiting !== null, null, 'the new build waits');
     check(JSON.stringify(await cacheNames(page)) === JSON.stringify([old, next].sort()), `while the old page is open: ${await cacheNames(page)}`);
-    await page.goto('about:blank');
-    await ready(page, host.origin);
-    await until(page, async (v) => (await caches.keys()).every((n) => n.endsWith(v)), next, 'only the new copy is left');
+    await visitUntilReplaced(page, host.origin, next);
     check((await page.evaluate(async () => (await caches.match('style.css')).text())).includes('the next build'), 'the old style.css is kept');
 
     await host.stop();

@@ -14,8 +14,8 @@ export const isEdited = (item) => Boolean(item.edit);
 export const pendingItems = (list) => list.items.filter(isEdited);
 const kept = (list) => list.items.filter((i) => !i.edit?.removed);
 
-// Whether the list holds changes not yet saved.
-export const unsaved = (list) => Boolean(list?.inArchive && list.changed && list.items.some(isEdited));
+// Whether the list (an archive, or files opened alone) holds changes not yet saved.
+export const unsaved = (list) => Boolean(list?.changed && list.items.some(isEdited));
 
 // What the member is now, kept before a change; its edit marks are copied,
 // since the change adds to them.

@@ -2,7 +2,8 @@
 // PNG becomes the member's own kind of picture; any other file goes in as
 // it is), add files or a folder's files, remove, rename, undo a member's
 // latest change and save the new archive; anywhere, PNG files saved as IPF,
-// MCG or IPQ. The writers module is loaded on the first of these. Each
+// MCG or IPQ; on files opened alone, a frame of an IPQ file replaced and
+// the file saved again. The writers module is loaded on the first of these. Each
 // refusal is one sentence naming the file and its cause, and leaves
 // everything as it was.
 import { $, state, current, selectedItem, baseName, PICTURES } from './state.js';
@@ -20,21 +21,24 @@ import { droppedFiles } from './sources.js';
 
 const EDIT_BUTTONS = ['edit-replace', 'edit-add', 'edit-add-folder', 'edit-remove', 'edit-rename'];
 
-// What may be done on the list shown now.
+// What may be done on the list shown now: in an archive, every edit; among
+// files opened alone, a frame replaced, undone and the file saved.
 function refresh() {
   const list = current();
   const inArchive = Boolean(list?.inArchive && list.archive);
+  const pending = Boolean(list) && pendingItems(list).length > 0;
   for (const id of EDIT_BUTTONS) $(id).disabled = !inArchive;
-  $('frame-replace').hidden = !inArchive;
-  $('edit-undo').disabled = !inArchive || pendingItems(list).length === 0;
-  $('save-archive').disabled = !inArchive || pendingItems(list).length === 0;
+  $('frame-replace').hidden = !list;
+  $('edit-undo').disabled = !pending;
+  $('save-archive').disabled = !pending;
+  $('save-archive').textContent = list && !list.inArchive ? t.saveFiles : t.saveArchive;
 }
 
-// The chosen member, when there is one to edit.
-function target() {
+// The chosen member (or, with `loose`, also a file opened alone), when there is one to edit.
+function target(loose = false) {
   const list = current();
   const item = selectedItem();
-  if (!list?.inArchive || !item) return null;
+  if (!item || !(list?.inArchive || (loose && list))) return null;
   if (item.edit?.removed) {
     report(`${item.name}: ${t.editRemoved}`, true);
     return null;
@@ -100,16 +104,24 @@ async function frameBytes(item, frame, file, writers) {
   return { ok: true, blob: new Blob([made.bytes]) };
 }
 
-// The frame the picture view shows, replaced.
+// The frame the picture view shows, replaced: in an archive's member, as
+// an edit of the archive; in a file opened alone, as a change of that file.
 async function replaceFrame([file]) {
-  const chosen = target();
+  const chosen = target(true);
   const frame = state.viewer.frame();
   if (!chosen || !file || frame < 0 || state.viewer.shown()?.item !== chosen.item) return;
   const { list, item } = chosen;
   const writers = await loadWriters();
   const made = await frameBytes(item, frame, file, writers);
   if (!made.ok) return report(made.message, true);
-  if (await tryEdit(list, writers, () => replaceItem(item, made.blob), [item], file.name)) report(t.frameReplaced(frame + 1, item.name));
+  const change = () => replaceItem(item, made.blob);
+  if (!list.inArchive) {
+    await change();
+    list.changed = true;
+    report(t.fileFrameReplaced(frame + 1, item.name));
+  } else if (await tryEdit(list, writers, change, [item], file.name)) {
+    report(t.frameReplaced(frame + 1, item.name));
+  }
   await whenDone(list, item, frame);
 }
 
@@ -173,7 +185,7 @@ async function remove() {
 async function undo() {
   const list = current();
   const item = selectedItem();
-  if (!list?.inArchive || !item?.edit) return report(t.nothingToUndo, true);
+  if (!list || !item?.edit) return report(t.nothingToUndo, true);
   const name = item.name;
   await undoItem(list, item);
   list.changed = true;
@@ -181,10 +193,19 @@ async function undo() {
   await whenDone(list, item);
 }
 
+// Files opened alone and changed, each saved under its own name.
+function saveFiles(list) {
+  const changed = pendingItems(list);
+  for (const item of changed) download(item.blob, baseName(item.name));
+  list.changed = false;
+  report(t.filesSaved(changed.map((item) => baseName(item.name)).join(', ')));
+}
+
 // The new archive, planned, built from slices and read back before it is offered.
 async function saveArchive() {
   const list = current();
-  if (!list?.inArchive || pendingItems(list).length === 0) return;
+  if (!list || pendingItems(list).length === 0) return;
+  if (!list.inArchive) return saveFiles(list);
   const writers = await loadWriters();
   const plan = await planArchive(writers, list);
   const built = plan.ok ? await buildArchive(plan, list.archive) : plan;
