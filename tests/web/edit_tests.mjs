@@ -224,7 +224,7 @@ const refusals = (table) => async ({ page, url, fx }) => {
 };
 
 // Undo of each change, the latest first, the marks following; a replaced
-// picture shows as it will be saved; leaving asks first.
+// picture shows as it will be saved.
 async function undoEach({ page, url, fx }) {
   const { source, names } = await openNames(page, url, fx);
   const kept = ['replace', 'D8.MCG', [png(fx, 'd4.png')]];
@@ -245,6 +245,11 @@ async function undoEach({ page, url, fx }) {
   equalBytes(await canvasPixels(page), oraclePng(encoded).rgba, 'the replaced picture as shown');
   await step(page, ['undo', 'D8.MCG']);
   check(await page.isDisabled('#save-archive'), 'everything undone: nothing to save');
+}
+
+// Leaving the page with a change not saved asks first (WebKit's driver sees no such dialog).
+async function leavingAsks({ page, url, fx }) {
+  await openNames(page, url, fx);
   await step(page, ['remove', 'fake.ipf']);
   const asked = page.waitForEvent('dialog', { timeout: 5000 });
   await page.close({ runBeforeUnload: true });
@@ -339,6 +344,7 @@ export const EDIT_TESTS = [
   ['edit refusals change nothing', refusals(REFUSALS)],
   ['a folder added in name order', folderAdded],
   ['edits undone one by one', undoEach],
+  ['leaving with changes not saved asks first', leavingAsks],
   ['hostile PNG files as replacements', hostilePngs],
   ['PNG files saved as IPF, MCG and IPQ', encodeFromPng],
   ['a frame of an IPQ file opened alone', looseIpqFrame],
