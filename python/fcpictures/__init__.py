@@ -17,6 +17,8 @@ Importing the package registers the Pillow plug-in (:func:`register` does it aga
             print(member.name, member.size)
         archive.open_picture("CASTLE.IPF").save("castle.png")
         archive.replace("patched.vfs", {"CASTLE.IPF": open("castle.ipf", "rb").read()})
+    with fcpictures.open_archive("waves.ipq") as frames:  # one frame in the file's own palette, the rest kept
+        frames.replace("patched.ipq", {"#00002.IPF": "edited.png"})
 
 Broken or hostile input raises an exception carrying the loader's one-sentence cause: ``PIL.UnidentifiedImageError``
 for what is no F&C picture, ``OSError`` (``MemoryError``) for damaged data, ``ValueError`` for what cannot be saved.

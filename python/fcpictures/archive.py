@@ -12,14 +12,15 @@ import io
 import mmap
 import os
 from dataclasses import dataclass
-from typing import IO, Dict, Iterable, Iterator, List, Mapping, Optional, Sequence, Union
+from typing import IO, Dict, Iterable, Iterator, List, Mapping, Optional, Sequence, Tuple, Union
 
 from PIL import Image
 
-from . import _fcpictures
+from . import _fcpictures, _saving
 from ._writing import PathLike, check_target, write_file
 
 Data = Union[bytes, bytearray, memoryview, PathLike]
+Picture = Union[Image.Image, Data]  # a Pillow image, or a picture file's bytes or path
 
 
 @dataclass(frozen=True)
@@ -146,21 +147,41 @@ class Archive:
                 chosen[member.index] = member
         return [chosen[index] for index in sorted(chosen)]
 
-    def replace(self, out: PathLike, replacements: Mapping[Union[str, Member], Data], overwrite: bool = False) -> None:
-        """Writes a copy of this VFS archive to ``out`` with the named members' bytes replaced (bytes, or a file's
-        path), byte for byte as ``fcview replace`` writes it: all else is kept, only data offsets and sizes change."""
-        if self.format != "vfs":
-            raise ValueError(f"{self.path}: not a VFS archive")
+    def replace(self, out: PathLike, replacements: Mapping[Union[str, Member], Picture], overwrite: bool = False) -> None:
+        """Writes a copy of this archive to ``out`` with the named members replaced, byte for byte as ``fcview
+        replace`` writes it. In a VFS archive a member takes the bytes given (bytes, or a file's path): all else
+        is kept, only data offsets and sizes change. In an IPQ file a frame (``#00002.IPF``) takes a picture (a
+        Pillow image, or a picture file's bytes or path) whose colours must all be in the file's one palette;
+        every other frame and offset is kept."""
         pairs = []
         seen = set()
-        for name, data in replacements.items():
+        for name, given in replacements.items():
             member = self._member(name)
             if member.index in seen:
                 raise ValueError(f"member {member.name} is replaced twice")
             seen.add(member.index)
-            pairs.append((member.index, _data(data)))
-        plan = _fcpictures.plan_replace(self._map, pairs)
+            pairs.append((member, given))
+        if self.format == "ipq":
+            self._replace_frames(out, pairs, overwrite)
+            return
+        plan = _fcpictures.plan_replace(self._map, [(member.index, _data(data)) for member, data in pairs])
         _write_plan(plan, out, overwrite, len(self.members))
+
+    def _replace_frames(self, out: PathLike, frames: List[Tuple[Member, Picture]], overwrite: bool) -> None:
+        """Each frame made anew in turn, as fcview replace does, and the file written and read back."""
+        data = bytes(self._map)
+        for member, given in frames:
+            source = os.fspath(given) if isinstance(given, (str, os.PathLike)) else f"the picture for {member.name}"
+            with _opened(given) as image:
+                picture = _saving.picture_of(image, source + " ")
+            data = _fcpictures.replace_frame(data, member.position, picture, self.path, source)
+
+        def check(written: str) -> None:
+            with open(written, "rb") as file:
+                if file.read() != data:
+                    raise OSError(f"{os.fspath(out)}: the file written does not read back as made; nothing was kept")
+
+        write_file(out, lambda file: file.write(data), overwrite, check)
 
 
 def open_archive(path: PathLike) -> Archive:
@@ -192,6 +213,15 @@ def pack_archive(out: PathLike, members: Union[PathLike, Sequence[PathLike], Map
         named = [(os.path.basename(path), _data(path)) for path in paths]
     plan = _fcpictures.plan_pack([(_fcpictures.member_bytes(name), data) for name, data in named])
     _write_plan(plan, out, overwrite, len(named))
+
+
+def _opened(given: Picture) -> Image.Image:
+    """The picture as a Pillow image: an image given is used as it is (a copy, so closing it leaves the caller's)."""
+    if isinstance(given, Image.Image):
+        return given.copy()
+    if isinstance(given, (bytes, bytearray, memoryview)):
+        return Image.open(io.BytesIO(bytes(given)))
+    return Image.open(given)
 
 
 def _data(data: Data) -> Union[bytes, bytearray, memoryview, mmap.mmap]:

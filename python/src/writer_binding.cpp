@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "fcview/encode.h"
+#include "fcview/frame_replace.h"
 #include "fcview/vfs_pack.h"
 #include "python/src/bindings.h"
 #include "python/src/failures.h"
@@ -81,6 +82,25 @@ py::bytes Encode(const std::string& format, const py::list& pictures) {
   return py::bytes(reinterpret_cast<const char*>(file.data()), file.size());
 }
 
+// The IPQ file's bytes with frame `index` made of the picture, as fcview
+// replace makes them; a refusal names whom it is about: the file or the picture.
+py::bytes ReplaceFrame(const py::buffer& ipq, int32_t index, const py::tuple& picture, const std::string& file,
+                       const std::string& source) {
+  const BufferBytes bytes = RequestBytes(ipq);
+  const fcview::PngPicture decoded = PictureOf(picture[0].cast<int32_t>(), picture[1].cast<int32_t>(), picture[2].cast<int32_t>(),
+                                               picture[3].cast<std::string>(), picture[4].cast<py::buffer>(), source + " ");
+  std::vector<uint8_t> made;
+  std::string reason;
+  fcview::FrameFault fault = fcview::FrameFault::Ipq;
+  bool replaced;
+  {
+    py::gil_scoped_release unlocked;
+    replaced = fcview::ReplaceIpqFrame(InputRange{bytes.Data(), bytes.Size()}, index, decoded, &made, &reason, &fault);
+  }
+  if (!replaced) RaiseValueError((fault == fcview::FrameFault::Picture ? source : file) + ": " + reason);
+  return py::bytes(reinterpret_cast<const char*>(made.data()), made.size());
+}
+
 // A VFS plan with the buffers its pieces lie in, kept exported while it lives.
 struct ArchivePlan {
   fcview::VfsPlan Plan;
@@ -135,6 +155,7 @@ bool Matches(const ArchivePlan& plan, const py::buffer& written) {
 
 void BindWriters(py::module_& module) {
   module.def("encode", &Encode, "An IPF, IPQ or MCG file made as fcview encode makes it; ValueError when it cannot be.");
+  module.def("replace_frame", &ReplaceFrame, "An IPQ file with one frame made of a picture in its palette, as fcview replace makes it.");
   py::class_<ArchivePlan>(module, "ArchivePlan", "A VFS archive to be written: its head and the data where they lie.")
       .def("write_to", &WriteTo, "Writes the archive's bytes into a binary file object.")
       .def("matches", &Matches, "Whether a written archive holds exactly the planned bytes.")

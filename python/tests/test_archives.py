@@ -86,3 +86,21 @@ def test_what_is_no_archive_is_refused(tmp_path):
     for path in (tmp_path / "empty", SAMPLES / "sunset.ipf"):
         with pytest.raises(OSError, match="not a VFS archive or IPQ file"):
             fcpictures.open_archive(path)
+
+
+def test_ipq_frames_are_replaced_as_fcview_replaces_them(tmp_path):
+    """One frame by a picture file, another by a Pillow image: fcview's bytes. A colour the palette lacks is
+    refused, naming the picture, and nothing is written."""
+    with Image.open(SAMPLES / "waves.ipq") as frames:
+        frames.save(tmp_path / "first.png")
+        frames.seek(2)
+        third = frames.copy()
+    third.save(tmp_path / "third.png")
+    fcview("replace", SAMPLES / "waves.ipq", tmp_path / "fcview.ipq",
+           f"#00002.IPF={tmp_path / 'first.png'}", f"#00001.IPF={tmp_path / 'third.png'}")
+    with fcpictures.open_archive(SAMPLES / "waves.ipq") as archive:
+        archive.replace(tmp_path / "ours.ipq", {"#00002.IPF": tmp_path / "first.png", "#00001.ipf": third})
+        assert (tmp_path / "ours.ipq").read_bytes() == (tmp_path / "fcview.ipq").read_bytes()
+        with pytest.raises(ValueError, match="^the picture for #00001.IPF: has a colour .* palette does not hold"):
+            archive.replace(tmp_path / "refused.ipq", {"#00001.IPF": Image.new("RGB", third.size, (1, 2, 3))})
+    assert not (tmp_path / "refused.ipq").exists()
