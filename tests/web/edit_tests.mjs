@@ -87,11 +87,10 @@ async function step(page, [kind, a, b, c]) {
 const byName = (a, b) => (basename(a) < basename(b) ? -1 : 1);
 const folderFiles = (dir) => readdirSync(dir, { recursive: true }).map((p) => join(dir, p)).filter((p) => statSync(p).isFile()).sort(byName);
 
-// What fcview makes of the same steps: a member's new file (a PNG encoded
-// to the member's kind), then `replace` for replacements alone, else `pack`
-// of the members in order, each a file under its member name. Each change
-// keeps the member as it was (prev), as the page's undo takes it back.
-function fcviewOf(fx, source, names, steps) {
+// The members after the steps, each with its file as fcview makes it (a PNG
+// encoded to the member's kind, a frame put in by `fcview replace`). Each
+// change keeps the member as it was (prev), as the page's undo takes it back.
+function membersAfter(source, names, steps) {
   const dir = scratch();
   const members = names.map((name) => ({ name, file: join(source, name), edit: {} }));
   const change = (at, update) => {
@@ -123,6 +122,14 @@ function fcviewOf(fx, source, names, steps) {
       else members.splice(at, 1);
     }
   }
+  return members;
+}
+
+// What fcview makes of the same steps: `replace` for replacements alone,
+// else `pack` of the members in order, each a file under its member name.
+function fcviewOf(fx, source, names, steps) {
+  const dir = scratch();
+  const members = membersAfter(source, names, steps);
   const out = join(dir, 'out.vfs');
   if (!members.some((m) => m.edit.added || m.edit.removed || m.edit.renamed)) {
     fcview('replace', fx.names, out, ...members.filter((m) => m.edit.replaced).map((m) => `${m.name}=${m.file}`));
@@ -310,27 +317,20 @@ async function encodeFromPng({ page, url, fx }) {
   check(said.error && /^d24.png: /.test(said.text), `d24.png as IPF: the page said "${said.text}"`);
 }
 
-// An IPQ file opened alone: one frame replaced, another replaced and that
-// undone, the file saved under its own name as `fcview replace` makes it.
+// An IPQ file opened alone takes the same frame steps as a member, undo
+// included, and is saved under its own name as fcview makes it.
 async function looseIpqFrame({ page, url, fx }) {
-  const dir = scratch();
-  const file = join(dir, 'ANIM.IPQ');
-  copyFileSync(join(fx.pics, 'anim.ipq'), file);
+  const source = scratch();
+  copyFileSync(join(fx.pics, 'anim.ipq'), join(source, 'ANIM.IPQ'));
   await ready(page, url);
-  await page.setInputFiles('#file-input', file);
+  await page.setInputFiles('#file-input', join(source, 'ANIM.IPQ'));
   await shown(page, 'ANIM.IPQ');
-  for (const [button, frame, input] of [['next', 0], ['next', 1, 'f3.png'], ['prev', 0, 'f2.png']]) {
-    await page.click(`#frame-${button}`);
-    await shown(page, 'ANIM.IPQ', frame);
-    const said = input && await act(page, () => page.setInputFiles('#frame-input', png(fx, input)));
-    check(!said?.error, `frame ${frame + 1}: ${said?.text}`);
-  }
-  await act(page, () => page.click('#edit-undo'));
-  const want = join(dir, 'want.ipq');
-  fcview('replace', file, want, `#00002.IPF=${png(fx, 'f3.png')}`);
+  await page.click('#up');
+  const steps = [['frame', 'ANIM.IPQ', 1, png(fx, 'f3.png')], ['frame', 'ANIM.IPQ', 0, png(fx, 'f2.png')], ['undo', 'ANIM.IPQ']];
+  for (const s of steps) check(!(await step(page, s)).error, `${s[0]} refused`);
   const saved = await download(page, () => page.click('#save-archive'));
   check(saved.name === 'ANIM.IPQ', `saved as ${saved.name}`);
-  equalBytes(saved.bytes, readFileSync(want), 'ANIM.IPQ with its second frame replaced');
+  equalBytes(saved.bytes, readFileSync(membersAfter(source, ['ANIM.IPQ'], steps)[0].file), 'ANIM.IPQ with its second frame replaced');
 }
 
 // Firefox's and WebKit's drivers cannot put a folder into a file input: skipped there.

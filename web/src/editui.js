@@ -74,10 +74,11 @@ async function newBytes(item, files, writers) {
 }
 
 // Applies an edit to the items, then plans the archive it makes: a plan
-// refused takes the change back from each of them, as undo would.
+// refused takes the change back from each of them, as undo would. A file
+// opened alone has no archive to plan: it is saved as it now is.
 async function tryEdit(list, writers, apply, items, subject) {
   await apply();
-  const plan = await planArchive(writers, list);
+  const plan = list.inArchive ? await planArchive(writers, list) : { ok: true };
   if (plan.ok) {
     list.changed = true;
     return true;
@@ -114,13 +115,8 @@ async function replaceFrame([file]) {
   const writers = await loadWriters();
   const made = await frameBytes(item, frame, file, writers);
   if (!made.ok) return report(made.message, true);
-  const change = () => replaceItem(item, made.blob);
-  if (!list.inArchive) {
-    await change();
-    list.changed = true;
-    report(t.fileFrameReplaced(frame + 1, item.name));
-  } else if (await tryEdit(list, writers, change, [item], file.name)) {
-    report(t.frameReplaced(frame + 1, item.name));
+  if (await tryEdit(list, writers, () => replaceItem(item, made.blob), [item], file.name)) {
+    report((list.inArchive ? t.frameReplaced : t.fileFrameReplaced)(frame + 1, item.name));
   }
   await whenDone(list, item, frame);
 }
