@@ -21,7 +21,8 @@ source tools/debian-mirror.sh
 cache=${FC_FRESH_ROOT_CACHE:-/var/cache/fc-susie-fresh-root}
 tarball=$cache/bookworm-minbase-amd64.tar
 
-# Inside the run's own mount namespace: the mounts, then COMMAND.
+# Inside the run's own mount and PID namespaces: the mounts (the root's
+# /proc shows the root's processes only), then COMMAND.
 if [ "${1:-}" = --inside ]; then
   root=$2 share=$3
   shift 3
@@ -53,7 +54,7 @@ mkdir -p "$cache/archives/partial"
 
 # The pristine root, made once (one run at a time makes it).
 make_tarball() {
-  local lock staging
+  local staging
   exec {lock}>"$cache/lock"
   flock "$lock"
   [ -f "$tarball" ] && return 0
@@ -69,16 +70,19 @@ make_tarball() {
   rm -rf --one-file-system "$staging"
 }
 make_tarball
+exec {lock}>&-
 
 root=$(mktemp -d /var/tmp/fc-fresh-root.XXXXXX)
-# Ends whatever still runs in the root (a daemon the command left, say); the
-# mounts go with the namespace's last process.
+# The command runs as the first process of a PID namespace of its own, so
+# that the kernel ends everything it started when it ends; should this
+# script be stopped first, whatever runs in the root (or in a root nested in
+# it) is ended here. The mounts go with the namespace's last process.
 end_root() {
   local pid left
   for _ in 1 2 3 4 5 6 7 8 9 10; do
     left=0
     for pid in $(ls /proc | grep -E '^[0-9]+$'); do
-      [ "$(readlink "/proc/$pid/root" 2>/dev/null)" = "$root" ] || continue
+      case "$(readlink "/proc/$pid/root" 2>/dev/null)" in "$root" | "$root"/*) ;; *) continue ;; esac
       kill -KILL "$pid" 2>/dev/null && left=1
     done
     [ "$left" = 0 ] && break
@@ -115,5 +119,5 @@ fi
 git clone -q --no-hardlinks "$PWD" "$root/root/fc-susie"
 
 status=0
-unshare --mount --propagation private -- "$self" --inside "$root" "$share" "$@" || status=$?
+unshare --mount --pid --fork --propagation private -- "$self" --inside "$root" "$share" "$@" || status=$?
 exit "$status"

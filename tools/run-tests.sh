@@ -1,7 +1,8 @@
 #!/bin/bash
 # Runs every test: the native unit tests (plain and under ASan/UBSan), the
 # plug-ins loaded as a host loads them under Wine (also with code page 932, and
-# the dialog under Xvfb), and the checks on the built DLLs and the samples.
+# the dialog under Xvfb), the checks on the built DLLs and the samples, and
+# last the main job in a fresh Debian 12 root (tools/fresh-root.sh).
 # Ends with one line: "N passed, N failed".
 set -uo pipefail
 cd "$(dirname "$0")/.."
@@ -367,6 +368,13 @@ trap - EXIT
 if [ "$FC_WINE32_MODE" = emulated ]; then
   run_check emulation-cleanup check_emulation_cleanup
 fi
+
+# The README's first command on a fresh Debian 12 root, with Debian's own
+# Node, from a clone of the committed checkout: what the main job needs its
+# own set-up must install. Last, as the root makes and ends an emulation of
+# its own where one is needed (its binfmt_misc entry is the machine's).
+run_check fresh-root-main-job tools/fresh-root.sh tools/check-main-job.sh
+grep -h '^fresh-root main job' "$logs/fresh-root-main-job.log" || true
 
 if [ ${#skipped[@]} -gt 0 ]; then
   echo "skipped, as this machine can run no 32-bit Windows programs: ${skipped[*]}"
