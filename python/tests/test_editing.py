@@ -109,3 +109,71 @@ def test_truncated_pictures_load_what_their_data_hold(path, monkeypatch):
         cut.load()
         assert cut.crop((0, 0, cut.width, 8)).tobytes() == top
         assert set(cut.crop((0, cut.height - 1, cut.width, cut.height)).tobytes()) == {0}
+
+
+def listing(archive):
+    return [(m.name, m.position, m.size) for m in archive]
+
+
+def test_archives_open_from_memory_as_from_their_files(tmp_path):
+    path = SAMPLES / "pictures.vfs"
+    data = path.read_bytes()
+    with fcpictures.open_archive(path) as archive, open(path, "rb") as file:
+        expected = listing(archive)
+        for given in (data, bytearray(data), memoryview(data), io.BytesIO(data), file):
+            with fcpictures.open_archive(given) as other:
+                assert listing(other) == expected and other.read("DUSK.MCG") == archive.read("DUSK.MCG")
+
+
+def test_an_ipq_member_is_edited_in_memory_as_fcview_does_through_files(tmp_path):
+    with Image.open(SAMPLES / "waves.ipq") as frames:
+        frames.seek(2)
+        frames.save(tmp_path / "third.png")
+    fcview("extract", SAMPLES / "pictures.vfs", tmp_path / "out", "WAVES.IPQ")
+    fcview("replace", tmp_path / "out" / "WAVES.IPQ", tmp_path / "waves.ipq", f"#00002.IPF={tmp_path / 'third.png'}")
+    fcview("replace", SAMPLES / "pictures.vfs", tmp_path / "fcview.vfs", f"WAVES.IPQ={tmp_path / 'waves.ipq'}")
+    with fcpictures.open_archive(SAMPLES / "pictures.vfs") as archive:
+        with archive.open_archive("WAVES.IPQ") as waves:
+            edited = waves.replaced({"#00002.IPF": Image.open(tmp_path / "third.png")})
+        assert archive.replaced({"WAVES.IPQ": edited}) == (tmp_path / "fcview.vfs").read_bytes()
+
+
+@pytest.mark.parametrize("member", ["CASTLE.IPF", "DUSK.MCG", "WAVES.IPQ"])
+def test_a_pillow_image_takes_a_picture_members_place_in_its_format(tmp_path, member):
+    """As fcview encode makes the member from a PNG of the image, and fcview replace puts it in."""
+    image = Image.open(SAMPLES / "sunset.ipf").crop((10, 20, 90, 70))
+    image.save(tmp_path / "new.png")
+    encoded = tmp_path / f"new{member[-4:].lower()}"
+    fcview("encode", tmp_path / "new.png", encoded)
+    fcview("replace", SAMPLES / "pictures.vfs", tmp_path / "fcview.vfs", f"{member}={encoded}")
+    with fcpictures.open_archive(SAMPLES / "pictures.vfs") as archive:
+        archive.replace(tmp_path / "ours.vfs", {member: image})
+    assert (tmp_path / "ours.vfs").read_bytes() == (tmp_path / "fcview.vfs").read_bytes()
+
+
+def same_name_twice(tmp_path):
+    fcpictures.pack_archive(tmp_path / "twice.vfs", {"A.TXT": b"first", "B.TXT": b"second"})
+    data = (tmp_path / "twice.vfs").read_bytes()
+    (tmp_path / "twice.vfs").write_bytes(data.replace(b"B.TXT", b"A.TXT"))
+    return fcpictures.open_archive(tmp_path / "twice.vfs").extract(tmp_path / "out")
+
+
+@pytest.mark.parametrize("act, names", [
+    (lambda tmp: fcpictures.open_archive((SAMPLES / "pictures.vfs").read_bytes()[:100]), "the archive given in memory"),
+    (lambda tmp: fcpictures.pack_archive(tmp / "x.vfs", {"THIRTEEN.CHAR": b""}), "x.vfs"),
+    (lambda tmp: fcpictures.open_archive(SAMPLES / "pictures.vfs").replace(tmp / "x.vfs", {"README.TXT": image_()}),
+     "pictures.vfs, member README.TXT"),
+    (same_name_twice, "twice.vfs holds two members named A.TXT"),
+])
+def test_refusals_name_the_archive_in_one_sentence(tmp_path, act, names):
+    with pytest.raises((OSError, ValueError)) as refused:
+        act(tmp_path)
+    message = str(refused.value)
+    words = message.lower().split()
+    assert names in message and "result" not in words and ". " not in message, message
+    assert all(a != b for a, b in zip(words, words[1:])), message
+    assert not (tmp_path / "out").exists() and not (tmp_path / "x.vfs").exists()
+
+
+def image_():
+    return Image.new("P", (2, 2))
