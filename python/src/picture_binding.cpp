@@ -18,6 +18,7 @@
 #include "picture_filter/picture_loader.h"
 #include "python/src/bindings.h"
 #include "python/src/failures.h"
+#include "python/src/lenient_decode.h"
 
 namespace py = pybind11;
 
@@ -106,6 +107,10 @@ py::tuple Decode(const PictureBytes& bytes, int32_t frame, bool lenient) {
   int32_t result = ResultSuccess;
   if (frame >= 0) {
     result = fcview::FrameAsIpf(input, frame, &ipf);
+    if (result == ResultBrokenData && lenient) {
+      const std::vector<uint8_t> cut = WithFramesCutToEnd(input);
+      result = fcview::FrameAsIpf(InputRange{cut.data(), cut.size()}, frame, &ipf);
+    }
     if (result != ResultSuccess) RaiseLoadFailure(result);
     input = InputRange{ipf.data(), ipf.size()};
   }
@@ -128,6 +133,7 @@ py::tuple Decode(const PictureBytes& bytes, int32_t frame, bool lenient) {
   }
   const bool cutShort = result == DataEnded || result == ResultBrokenData;
   if (result != ResultSuccess && !(lenient && cutShort)) RaiseLoadFailure(result);
+  if (result != ResultSuccess) DecodeWhatIsThere(picture, dib);
   std::string palette;
   for (int32_t i = 0; i < layout.ColourEntries; ++i) {
     const uint8_t* entry = table + 4 * i; // blue, green, red, reserved

@@ -6,7 +6,7 @@ import io
 import pytest
 from PIL import Image, ImageFile, ImageSequence
 
-from conftest import SAMPLES, fcpictures, fcview
+from conftest import ROOT, SAMPLES, fcpictures, fcview
 
 SAMPLE_FILES = [SAMPLES / name for name in ("sunset.ipf", "waves.ipq", "dusk.mcg")]
 
@@ -109,6 +109,27 @@ def test_truncated_pictures_load_what_their_data_hold(path, monkeypatch):
         cut.load()
         assert cut.crop((0, 0, cut.width, 8)).tobytes() == top
         assert set(cut.crop((0, cut.height - 1, cut.width, cut.height)).tobytes()) == {0}
+
+
+@pytest.mark.filterwarnings("ignore::PIL.Image.DecompressionBombWarning")
+def test_damaged_inputs_load_leniently_or_say_why(fixtures, monkeypatch):
+    """Under LOAD_TRUNCATED_IMAGES the hostile and fuzz pictures give a whole image or the loader's sentence."""
+    monkeypatch.setattr(ImageFile, "LOAD_TRUNCATED_IMAGES", True)
+    sentences = {fcpictures._fcpictures.failure_text(code) for code in (2, 3, 4, 10, -1, 21, 22)}
+    corpora = [ROOT / "fuzz" / "corpus" / name for name in ("fuzz_picture", "fuzz_picture_loader", "fuzz_codec")]
+    paths = [p for folder in [fixtures / "hostile", *corpora] for p in sorted(folder.iterdir()) if p.suffix != ".txt"]
+    loaded = 0
+    for path in paths:
+        try:
+            with Image.open(io.BytesIO(path.read_bytes())) as image:
+                for frame in ImageSequence.Iterator(image):
+                    assert len(frame.tobytes()) == frame.width * frame.height * len(frame.getbands()), path.name
+            loaded += 1
+        except (Image.UnidentifiedImageError, Image.DecompressionBombError, EOFError):
+            pass
+        except (OSError, MemoryError) as error:
+            assert str(error) in sentences, f"{path.name}: {error}"
+    assert loaded > 100
 
 
 def listing(archive):
