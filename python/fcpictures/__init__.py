@@ -104,8 +104,10 @@ from ._version import __version__
 from ._writing import PathLike, write_file
 from .archive import Archive, Member, open_archive, pack_archive
 
-__all__ = ["Archive", "EXTENSIONS", "FORMATS", "FcImageFile", "MIME_TYPES", "Member", "__version__",
-           "frames_on_canvas", "open_archive", "open_stacked", "pack_archive", "register", "save"]
+# FcImageFile stays out of the list: it is reached through Image.open, and help() would print all of Pillow's
+# Image class with it.
+__all__ = ["Archive", "EXTENSIONS", "FORMATS", "MIME_TYPES", "Member", "__version__", "frames_on_canvas",
+           "open_archive", "open_stacked", "pack_archive", "register", "save"]
 
 
 def register() -> None:
