@@ -182,7 +182,7 @@ def same_name_twice(tmp_path):
 @pytest.mark.parametrize("act, names", [
     (lambda tmp: fcpictures.open_archive((SAMPLES / "pictures.vfs").read_bytes()[:100]), "the archive given in memory"),
     (lambda tmp: fcpictures.pack_archive(tmp / "x.vfs", {"THIRTEEN.CHAR": b""}), "x.vfs"),
-    (lambda tmp: fcpictures.open_archive(SAMPLES / "pictures.vfs").replace(tmp / "x.vfs", {"README.TXT": image_()}),
+    (lambda tmp: fcpictures.open_archive(SAMPLES / "pictures.vfs").replace(tmp / "x.vfs", {"README.TXT": Image.new("P", (2, 2))}),
      "pictures.vfs, member README.TXT"),
     (same_name_twice, "twice.vfs holds two members named A.TXT"),
 ])
@@ -195,6 +195,3 @@ def test_refusals_name_the_archive_in_one_sentence(tmp_path, act, names):
     assert all(a != b for a, b in zip(words, words[1:])), message
     assert not (tmp_path / "out").exists() and not (tmp_path / "x.vfs").exists()
 
-
-def image_():
-    return Image.new("P", (2, 2))
