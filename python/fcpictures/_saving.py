@@ -130,7 +130,7 @@ def _save_one(kind: str):
             raise ValueError("offsets is an option of IPQ files only")
         places = _places(image.encoderinfo.get("offsets"), [image]) if kind == "IPQ" else []
         data = _encode(kind.lower(), [image], _bits(image) if kind == "MCG" else None)
-        fp.write(_placed(data, places) if kind == "IPQ" else data)
+        fp.write(_placed(data, places))
 
     return save
 

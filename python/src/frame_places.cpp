@@ -35,8 +35,8 @@ py::bytes PlaceFrames(const py::buffer& ipq, const std::vector<std::pair<int32_t
   const InputRange input{file.data(), file.size()};
   const PictureImage picture{input, input.First};
   if (FrameCount(picture) != static_cast<int32_t>(places.size())) {
-    RaiseValueError("the offsets number " + std::to_string(places.size()) + " but the frames " +
-                    std::to_string(FrameCount(picture)));
+    RaiseValueError(std::to_string(places.size()) + " offsets given for " + std::to_string(FrameCount(picture)) +
+                    " frames");
   }
   for (size_t k = 0; k < places.size(); ++k) {
     const auto [left, top] = places[k];
