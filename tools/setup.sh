@@ -40,7 +40,9 @@ if [ "$selection" = all ]; then
              chromium firefox-esr webkit2gtk-driver
              # the Python package: the extension over Debian's Python, pybind11 and Pillow, its wheel and tests
              python3-dev pybind11-dev python3-pil python3-pytest python3-numpy python3-setuptools
-             python3-wheel python3-pip python3-venv)
+             python3-wheel python3-pip python3-venv
+             # the Windows installer: wixl builds it, msibuild finishes its tables
+             wixl msitools)
 fi
 # The emulation's sysroot comes from debootstrap; its preload library is built -m32.
 fc_host_wine32 || packages+=(debootstrap gcc-multilib)
