@@ -173,6 +173,7 @@ publisher="The authors of the F&C plug-ins for Susie"
 
 # The registry holds what DllRegisterServer writes, in each view it was asked of.
 registry_as_registered() {
+  grep -q 'InprocServer32 | (Default) | REG_SZ | PalvoWic.dll$' "$out/reference.keys" || { echo "no reference"; return 1; }
   compared_views "$prefix" | diff "$out/reference.keys" -
 }
 
