@@ -127,8 +127,12 @@ products() {
          END { if (name ~ /F&C plug-ins/) print name " | " version " | " publisher }'
 }
 
-# Every file of the prefix's C: drive but the temporary ones.
-drive_files() { (cd "$1/drive_c" && find . -type f -not -ipath '*/temp/*' | sort); }
+# Every file and folder of the prefix's C: drive but the temporary ones, Wine's
+# caches of system .inf files and the system's own folders (Windows Installer
+# keeps its empty cache folder C:\windows\Installer).
+drive_files() {
+  (cd "$1/drive_c" && find . -not -ipath '*/temp/*' -not -name '*.pnf' \( -type f -o -not -path './windows/*' \) | sort)
+}
 
 # The reference: DllRegisterServer of both decoders in a fresh prefix, the
 # 32-bit one where a 32-bit Wine shares the prefix.
@@ -189,22 +193,18 @@ wic_program() {
 }
 opens_every_picture='WicRegistered.*:-WicRegistered.RegistryNamesThisCodec'
 
-phase=$SECONDS
 check install msiexec /i "$(windows_path "$out/fc-$version.msi")"
-echo "msi: installed in $((SECONDS - phase)) s"
 check files installed_files
 check apps-and-features product_is "F&C plug-ins for Susie | $version | $publisher"
 check registry registry_as_registered
 check wic64 wic_program 64 "$opens_every_picture"
 [ "$wine32" = none ] || check wic32 wic_program 32 "$opens_every_picture"
 
-# Uninstalled: no file of the product on the drive, no key of the decoder in
+# Uninstalled: no file or folder of the product on the drive, no key of the decoder in
 # either view, no product entry; WIC opens none of the pictures.
 no_file_left() { drive_files "$prefix" | diff "$out/files-before" -; }
 no_key_left() { [ -z "$(both_views "$prefix")$(products "$prefix")" ] || { both_views "$prefix"; products "$prefix"; return 1; }; }
-phase=$SECONDS
 check uninstall msiexec /x "$(windows_path "$out/fc-$version.msi")"
-echo "msi: uninstalled in $((SECONDS - phase)) s"
 check no-file-left no_file_left
 check no-key-left no_key_left
 check wic64-unregistered wic_program 64 'WicUnregistered.*'
@@ -216,7 +216,5 @@ upgraded() {
   msiexec /i "$(windows_path "$out/fc-$version.msi")" && msiexec /i "$(windows_path "$out/fc-$next.msi")" &&
     product_is "F&C plug-ins for Susie | $next | $publisher" && installed_files && registry_as_registered
 }
-phase=$SECONDS
 check upgrade upgraded
-echo "msi: installed and upgraded in $((SECONDS - phase)) s"
 finish
