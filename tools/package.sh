@@ -3,7 +3,8 @@
 # version (fc-susie-plugins-1.1), holding the 32-bit .spi and 64-bit .sph
 # plug-ins, the fcview tool (Linux and Windows builds), the user guide in
 # English and Japanese, the licence and the list of changes, and the browser
-# viewer (a folder for any static web host, and one self-contained HTML file).
+# viewer (a folder for any static web host, and one self-contained HTML file);
+# beside the zip, the Windows installer (fc-susie-plugins-1.1.msi).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/setup.sh
@@ -47,5 +48,7 @@ cp build/native/python/dist/fcpictures-*.whl "$release/python/"
 cp -r build/web/site "$release/web"
 cp build/web/fc-viewer.html "$release/"
 (cd build/release && cmake -E tar cf "$name.zip" --format=zip "$name")
-echo "package: build/release/$name/ and build/release/$name.zip"
+# The Windows installer beside the zip.
+installer/build-msi.sh "build/release/$name.msi" >/dev/null
+echo "package: build/release/$name/, build/release/$name.zip and build/release/$name.msi"
 (cd build/release && find "$name" -type f | sort)

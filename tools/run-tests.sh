@@ -300,6 +300,11 @@ run_wic_tests() {
   run_gtest wic-wine64-unregistered wine build/win64/bin/wic_tests.exe --gtest_filter='WicUnregistered*'
 }
 run_wic_tests
+# The Windows installer under Wine, in prefixes of its own: installed, every
+# picture opened through the installed decoders of both widths, the registry
+# compared with DllRegisterServer's, uninstalled without a trace, upgraded.
+run_counted msi '^msi: \K[0-9]+(?= passed)' '^msi: [0-9]+ passed, \K[0-9]+' tests/msi/run.sh
+grep -E '^msi: (both packages|took|no 32-bit)' "$logs/msi.log" | sed 's/^/  /'
 # The codec imports system DLLs only and exports the four COM server entries.
 check_codec_dll() {
   local codec imports entry headers
@@ -334,6 +339,7 @@ check_package() {
               fc-viewer.html web/index.html python/fcpictures-; do
     grep -q "fc-susie-plugins-$version/$file" <<<"$listing" || { echo "missing $file"; return 1; }
   done
+  msiinfo suminfo "build/release/fc-susie-plugins-$version.msi" | grep -x 'Template: x64;1033'
 }
 
 run_check package check_package
