@@ -10,7 +10,7 @@
 # Kept between runs, in FC_FRESH_ROOT_CACHE (default
 # /var/cache/fc-susie-fresh-root): the pristine root as a tarball, unpacked
 # afresh for every run, and apt's downloaded .deb files; nothing installed or
-# built. Exits with COMMAND's status. Whatever happens, every process started
+# built. Several roots may run at once. Exits with COMMAND's status. Whatever happens, every process started
 # in the root is ended, every mount undone (they live in a mount namespace of
 # the run's own) and the root removed (FC_FRESH_ROOT_KEEP=1 keeps it).
 set -euo pipefail
@@ -29,7 +29,6 @@ if [ "${1:-}" = --inside ]; then
   mount -t proc proc "$root/proc"
   mount --rbind /sys "$root/sys"
   mount --rbind /dev "$root/dev"
-  mount --bind "$cache/archives" "$root/var/cache/apt/archives"
   if [ -n "$share" ]; then
     mkdir -p "$root/mnt/share"
     mount --bind "$share" "$root/mnt/share"
@@ -88,6 +87,8 @@ end_root() {
     [ "$left" = 0 ] && break
     sleep 0.5
   done
+  # The packages apt downloaded, kept for the next run.
+  find "$root/var/cache/apt/archives" -maxdepth 1 -name '*.deb' -exec cp -n -l {} "$cache/archives/" \; 2>/dev/null || true
   # The mounts were never seen outside the namespace; should one be, the
   # root is kept rather than removed through it.
   if findmnt -rn -o TARGET | grep -qF "$root/"; then
@@ -117,6 +118,9 @@ if compgen -G '/usr/local/share/ca-certificates/*' >/dev/null; then
   chroot "$root" /usr/sbin/update-ca-certificates >/dev/null 2>&1
 fi
 git clone -q --no-hardlinks "$PWD" "$root/root/fc-susie"
+# The packages earlier runs downloaded, as links: each root has its own
+# archive folder (and apt's lock in it), so that roots can run side by side.
+find "$cache/archives" -maxdepth 1 -name '*.deb' -exec cp -l {} "$root/var/cache/apt/archives/" \; 2>/dev/null || true
 
 status=0
 unshare --mount --pid --fork --propagation private -- "$self" --inside "$root" "$share" "$@" || status=$?
