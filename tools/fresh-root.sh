@@ -10,9 +10,10 @@
 # Kept between runs, in FC_FRESH_ROOT_CACHE (default
 # /var/cache/fc-susie-fresh-root): the pristine root as a tarball, unpacked
 # afresh for every run, and apt's downloaded .deb files; nothing installed or
-# built. Several roots may run at once. Exits with COMMAND's status. Whatever happens, every process started
-# in the root is ended, every mount undone (they live in a mount namespace of
-# the run's own) and the root removed (FC_FRESH_ROOT_KEEP=1 keeps it).
+# built. Several roots may run at once. Exits with COMMAND's status.
+# Whatever happens, every process started in the root is ended, every mount
+# undone (they live in namespaces of the run's own) and the root removed
+# (FC_FRESH_ROOT_KEEP=1 keeps it).
 set -euo pipefail
 self=$(realpath "$0")
 cd "$(dirname "$self")/.."
