@@ -73,6 +73,7 @@ make_tarball
 exec {lock}>&-
 
 root=$(mktemp -d /var/tmp/fc-fresh-root.XXXXXX)
+chmod 755 "$root" # a root's / as on any system, not mktemp's private folder
 # The command runs as the first process of a PID namespace of its own, so
 # that the kernel ends everything it started when it ends; should this
 # script be stopped first, whatever runs in the root (or in a root nested in
