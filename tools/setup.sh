@@ -22,10 +22,19 @@ source tools/emulation/kernel.sh
 selection=${1:-all}
 case "$selection" in all | main | emulation-tools) ;; *) echo "usage: tools/setup.sh [all|main|emulation-tools]" >&2; exit 2 ;; esac
 
+# The browser tests' drivers (puppeteer-core 24, selenium-webdriver 4.46,
+# playwright-core) are made for Node.js 20 or later; the viewer's build needs 18.
+node_major=$(node --version 2>/dev/null | grep -oP '^v\K[0-9]+' || echo 18)
+if [ "$selection" = all ] && [ "$node_major" -lt 20 ]; then
+  echo "setup: Node.js $node_major (Debian 12's) is older than the browser tests' drivers are made for (20 or later): the page tests may fail; the build and the main job work with it"
+fi
+
 packages=(cmake make g++ g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine64 xvfb xauth clang
           googletest libgtest-dev libpng-dev pkg-config fonts-ipafont-gothic locales
           # the browser viewer's core: clang's wasm32-wasi target, its libc and C++ library, its linker
-          wasi-libc libc++-14-dev-wasm32 libc++abi-14-dev-wasm32 libclang-rt-14-dev-wasm32 lld-14)
+          wasi-libc libc++-14-dev-wasm32 libc++abi-14-dev-wasm32 libclang-rt-14-dev-wasm32 lld-14
+          # the Python package, which the main job builds and shows through Debian's Python and Pillow
+          python3-dev pybind11-dev python3-pil)
 if [ "$selection" = all ]; then
   packages+=(libclang-rt-14-dev libbenchmark-dev llvm-14
              # the i386 sanitizer and fuzzer builds (multilib, no i386 packages)
@@ -38,15 +47,17 @@ if [ "$selection" = all ]; then
              # puppeteer-core and selenium-webdriver, which download no browser): Chromium, Firefox ESR,
              # and WebKit (WebKitWebDriver starting MiniBrowser, under Xvfb)
              chromium firefox-esr webkit2gtk-driver
-             # the Python package: the extension over Debian's Python, pybind11 and Pillow, its wheel and tests
-             python3-dev pybind11-dev python3-pil python3-pytest python3-numpy python3-setuptools
-             python3-wheel python3-pip python3-venv)
+             # the Python package's wheel and tests
+             python3-pytest python3-numpy python3-setuptools python3-wheel python3-pip python3-venv
+             # the fresh Debian 12 root where the README's first command is proved
+             debootstrap)
 fi
 # The emulation's sysroot comes from debootstrap; its preload library is built -m32.
 fc_host_wine32 || packages+=(debootstrap gcc-multilib)
-# Node.js builds the browser viewer and drives its tests; machines that
-# come with a newer one keep theirs.
-command -v node >/dev/null && command -v npm >/dev/null || packages+=(nodejs npm)
+# Node.js builds the browser viewer (Debian 12's own, 18, will do) and, with
+# npm, drives its tests; machines that come with a newer one keep theirs.
+command -v node >/dev/null || packages+=(nodejs)
+[ "$selection" = all ] && ! command -v npm >/dev/null && packages+=(npm)
 [ "$selection" = emulation-tools ] && packages=(debootstrap gcc-multilib)
 if [ "$selection" = emulation-tools ] && fc_host_wine32; then exit 0; fi
 missing=()
@@ -62,17 +73,31 @@ if [ ${#missing[@]} -gt 0 ]; then
   # the ones that came, and let the install say if a package is truly missing.
   # The indexes are read once an hour at most: the emulation's tools and the
   # rest are installed one after the other.
+  # Another apt at work (a desktop's daily update, say) holds the package
+  # lock: wait for it, up to 10 minutes, rather than fail.
+  lock_wait=(-o DPkg::Lock::Timeout=600)
+  if ! $SUDO apt-get "${lock_wait[@]/600/0}" check -q >/dev/null 2>&1; then
+    echo "setup: another apt or dpkg holds the package lock; waiting for it (10 minutes at most)"
+  fi
   stamp=/var/lib/apt/lists/fc-susie-updated
   if [ -z "$(find "$stamp" -mmin -60 2>/dev/null)" ]; then
     apt_log=$(mktemp)
-    $SUDO apt-get update -q >"$apt_log" 2>&1 ||
+    # apt's own wait covers dpkg's lock, not that of the index lists: another
+    # apt-get update is waited for here.
+    waited=0
+    until $SUDO apt-get "${lock_wait[@]}" update -q >"$apt_log" 2>&1 || ! grep -q '^E: Could not get lock' "$apt_log" ||
+          [ "$waited" -ge 600 ]; do
+      sleep 5
+      waited=$((waited + 5))
+    done
+    grep -q '^E:' "$apt_log" &&
       echo "setup: some package indexes could not be read ($(grep -c '^[EW]:' "$apt_log") errors); going on with the others"
     rm -f "$apt_log"
     $SUDO touch "$stamp"
   fi
   # --no-remove: an index out of step with the others must never make apt
   # remove what is installed to make room for what it asks for.
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -q --no-install-recommends --no-remove "${missing[@]}"
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get "${lock_wait[@]}" install -y -q --no-install-recommends --no-remove "${missing[@]}"
 fi
 
 [ "$selection" = emulation-tools ] && exit 0

@@ -3,7 +3,8 @@
 #   web/build.sh [OUTDIR]     (default build/web)
 # OUTDIR/site/ (for any static web host) and OUTDIR/fc-viewer.html (one file,
 # works opened from disk). Needs the wasm toolchain (web/core/build-wasm.sh)
-# and Node; installs the pinned npm packages (npm ci) when they are missing.
+# and Node 18 or later, nothing from npm: the npm packages of web/ are the
+# tests' (tests/web/run.sh installs them).
 set -eu
 web=$(cd "$(dirname "$0")" && pwd)
 root=$(dirname "$web")
@@ -11,8 +12,5 @@ out=${1:-$root/build/web}
 mkdir -p "$out"
 out=$(cd "$out" && pwd)
 
-if ! (cd "$web" && for m in fflate playwright-core puppeteer-core selenium-webdriver axe-core; do [ -d node_modules/$m ] || exit 1; done); then
-  (cd "$web" && npm ci --no-audit --no-fund)
-fi
 "$web/core/build-wasm.sh" "$out/wasm"
 node "$web/tools/assemble.mjs" "$out/wasm" "$out"

@@ -27,7 +27,11 @@ case $engines in *,webkit,*)
   [ -x "${FC_WEBKIT_DRIVER:-/usr/bin/WebKitWebDriver}" ] || fail_setup "WebKitWebDriver is missing (Debian package webkit2gtk-driver)"
   command -v Xvfb >/dev/null || fail_setup "Xvfb is missing (Debian package xvfb)";;
 esac
-if [ ! -f "$out/fc-viewer.html" ] || [ ! -d "$root/web/node_modules/selenium-webdriver" ]; then
+# The drivers, the accessibility checker and the ZIP reader: the tests' own npm packages, pinned.
+if ! (cd "$root/web" && for m in fflate playwright-core puppeteer-core selenium-webdriver axe-core; do [ -d node_modules/$m ] || exit 1; done); then
+  (cd "$root/web" && npm ci --no-audit --no-fund) || fail_setup "npm ci in web/ failed"
+fi
+if [ ! -f "$out/fc-viewer.html" ]; then
   nice "$root/web/build.sh" "$out" || fail_setup "web/build.sh failed"
 fi
 

@@ -15,13 +15,7 @@ source tools/emulation/paths.sh
 source tools/emulation/kernel.sh
 mkdir -p "$FC_EMULATION_DIR"
 
-# The mirror this machine's own package sources name.
-debian_mirror() {
-  local uri
-  uri=$(grep -hoP '^URIs:\s*\K\S+' /etc/apt/sources.list.d/*.sources 2>/dev/null | grep -v security | head -1 || true)
-  [ -n "$uri" ] || uri=$(grep -hoP '^deb\s+(\[[^]]*\]\s+)?\K\S+' /etc/apt/sources.list 2>/dev/null | grep -v security | head -1 || true)
-  echo "${uri:?no Debian mirror among the package sources}"
-}
+source tools/debian-mirror.sh
 
 make_qemu() {
   [ -x "$FC_QEMU_I386" ] && "$FC_QEMU_I386" --version | grep -q 'version 10\.' && return
