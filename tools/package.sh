@@ -4,6 +4,7 @@
 # plug-ins, the fcview tool (Linux and Windows builds), the user guide in
 # English and Japanese, the licence and the list of changes, and the browser
 # viewer (a folder for any static web host, and one self-contained HTML file).
+# Beside the zip: the Debian packages (tools/build-debs.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/setup.sh
@@ -47,5 +48,7 @@ cp build/native/python/dist/fcpictures-*.whl "$release/python/"
 cp -r build/web/site "$release/web"
 cp build/web/fc-viewer.html "$release/"
 (cd build/release && cmake -E tar cf "$name.zip" --format=zip "$name")
-echo "package: build/release/$name/ and build/release/$name.zip"
-(cd build/release && find "$name" -type f | sort)
+tools/build-debs.sh
+cp build/debian/*.deb build/release/
+echo "package: build/release/$name/, build/release/$name.zip and the Debian packages beside it"
+(cd build/release && find "$name" -type f | sort && ls ./*.deb)

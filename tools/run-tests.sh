@@ -348,6 +348,11 @@ check_package_linux() {
   done
 }
 run_check package-linux check_package_linux
+# The Debian packages (tools/package.sh put them beside the zip), lintian clean,
+# installed with apt in a fresh Debian 12 root, every sample opened there as a
+# user would, then purged: the root's files and caches as before.
+run_counted packages '^packages: \K[0-9]+(?= passed)' '^packages: [0-9]+ passed, \K[0-9]+' tests/packages/run.sh
+grep -E '^packages: (built|fresh-root)' "$logs/packages.log" | sed 's/^/  /'
 # The release holds the WIC decoder of both widths and its two commands.
 check_codec_package() {
   local release

@@ -50,7 +50,9 @@ if [ "$selection" = all ]; then
              # the Python package's wheel and tests
              python3-pytest python3-numpy python3-setuptools python3-wheel python3-pip python3-venv
              # the fresh Debian 12 root where the README's first command is proved
-             debootstrap)
+             debootstrap
+             # the Debian packages: built by debhelper (dh-python for the Python one), checked by lintian
+             debhelper dh-python lintian)
 fi
 # The emulation's sysroot comes from debootstrap; its preload library is built -m32.
 fc_host_wine32 || packages+=(debootstrap gcc-multilib)
