@@ -40,6 +40,8 @@ apt-get update -q >/dev/null || exit 1
 apt-get install -y -q --no-install-recommends libgdk-pixbuf2.0-bin libglib2.0-bin python3-pyqt5 python3-pyqt6 \
   man-db >/tmp/tools.log 2>&1 || { tail -20 /tmp/tools.log; exit 1; }
 useradd -m tester
+# The root's top folder as on an installed system, open to the user.
+chmod 755 /
 work=/tmp/user
 mkdir -p "$work"
 cp samples/*.ipf samples/*.ipq samples/*.mcg tests/packages/compare.py "$work/"
@@ -72,7 +74,8 @@ done
 cd /root/fc-susie || exit 1
 
 check purge apt-get purge -y -q "${packages[@]}"
-check autoremove apt-get autoremove --purge -y -q
+# What apt brought with them goes too, also what came as a recommendation.
+check autoremove apt-get autoremove --purge -y -q -o APT::AutoRemove::RecommendsImportant=false
 snapshot after
 check purge-leaves-no-file diff /tmp/before.files /tmp/after.files
 check purge-restores-caches diff /tmp/before.caches /tmp/after.caches
