@@ -74,8 +74,10 @@ done
 cd /root/fc-susie || exit 1
 
 check purge apt-get purge -y -q "${packages[@]}"
-# What apt brought with them goes too, also what came as a recommendation.
-check autoremove apt-get autoremove --purge -y -q -o APT::AutoRemove::RecommendsImportant=false
+# What apt brought with them goes too, also what came as a recommendation
+# (xz-utils, say, which the base system's tar only suggests).
+check autoremove apt-get autoremove --purge -y -q -o APT::AutoRemove::RecommendsImportant=false \
+  -o APT::AutoRemove::SuggestsImportant=false
 snapshot after
 check purge-leaves-no-file diff /tmp/before.files /tmp/after.files
 check purge-restores-caches diff /tmp/before.caches /tmp/after.caches
