@@ -32,7 +32,10 @@ snapshot() {
     -o -path /var/cache -o -path /var/lib/dpkg -o -path /var/lib/apt -o -path /var/log -o -path /root -o -path /home \) -prune \
     -o -print | sort >"/tmp/$1.files"
   (sha256sum "$loaders_cache" && find /usr/share/mime -type f | sort | xargs sha256sum) >"/tmp/$1.caches"
+  installed >"/tmp/$1.packages"
 }
+installed() { dpkg-query -W -f '${db:Status-Abbrev} ${Package}\n' | awk '$1 == "ii" {print $2}' | sort; }
+export -f installed
 
 # What the checks use, installed first: the thumbnailer, GIO's file
 # information, PyQt 5 and 6, man. The user and the samples (no build output).
@@ -74,10 +77,8 @@ done
 cd /root/fc-susie || exit 1
 
 check purge apt-get purge -y -q "${packages[@]}"
-# What apt brought with them goes too, also what came as a recommendation
-# (xz-utils, say, which the base system's tar only suggests).
-check autoremove apt-get autoremove --purge -y -q -o APT::AutoRemove::RecommendsImportant=false \
-  -o APT::AutoRemove::SuggestsImportant=false
+# Then what apt brought with them: the root's packages as before.
+check purge-dependencies bash -c 'apt-get purge -y -q $(installed | comm -13 /tmp/before.packages -)'
 snapshot after
 check purge-leaves-no-file diff /tmp/before.files /tmp/after.files
 check purge-restores-caches diff /tmp/before.caches /tmp/after.caches
