@@ -55,7 +55,8 @@ def main(reader, sample, *pngs):
         raise SystemExit(f"{reader}: {sample}: {len(got)} frames, fcview wrote {len(want)}")
     for index, ((got_size, got_data), (want_size, want_data)) in enumerate(zip(got, want)):
         if got_size != want_size or got_data != want_data:
-            raise SystemExit(f"{reader}: {sample} frame {index}: {got_size} differs from fcview's {want_size}")
+            what = "pixels differ" if got_size == want_size else f"{got_size}, fcview's {want_size}"
+            raise SystemExit(f"{reader}: {sample} frame {index}: {what}")
     print(f"{reader}: {sample}: {len(got)} frame(s) equal to fcview's")
 
 
