@@ -10,7 +10,7 @@
 # Kept between runs, in FC_FRESH_ROOT_CACHE (default
 # /var/cache/fc-susie-fresh-root): the pristine root as a tarball, unpacked
 # afresh for every run, and apt's downloaded .deb files; nothing installed or
-# built. Exits with COMMAND's status. Whatever happens, every process started
+# built. Several roots may run at once. Exits with COMMAND's status. Whatever happens, every process started
 # in the root is ended, every mount undone (they live in a mount namespace of
 # the run's own) and the root removed (FC_FRESH_ROOT_KEEP=1 keeps it).
 set -euo pipefail
@@ -21,14 +21,14 @@ source tools/debian-mirror.sh
 cache=${FC_FRESH_ROOT_CACHE:-/var/cache/fc-susie-fresh-root}
 tarball=$cache/bookworm-minbase-amd64.tar
 
-# Inside the run's own mount namespace: the mounts, then COMMAND.
+# Inside the run's own mount and PID namespaces: the mounts (the root's
+# /proc shows the root's processes only), then COMMAND.
 if [ "${1:-}" = --inside ]; then
   root=$2 share=$3
   shift 3
   mount -t proc proc "$root/proc"
   mount --rbind /sys "$root/sys"
   mount --rbind /dev "$root/dev"
-  mount --bind "$cache/archives" "$root/var/cache/apt/archives"
   if [ -n "$share" ]; then
     mkdir -p "$root/mnt/share"
     mount --bind "$share" "$root/mnt/share"
@@ -53,7 +53,7 @@ mkdir -p "$cache/archives/partial"
 
 # The pristine root, made once (one run at a time makes it).
 make_tarball() {
-  local lock staging
+  local staging
   exec {lock}>"$cache/lock"
   flock "$lock"
   [ -f "$tarball" ] && return 0
@@ -69,21 +69,26 @@ make_tarball() {
   rm -rf --one-file-system "$staging"
 }
 make_tarball
+exec {lock}>&-
 
 root=$(mktemp -d /var/tmp/fc-fresh-root.XXXXXX)
-# Ends whatever still runs in the root (a daemon the command left, say); the
-# mounts go with the namespace's last process.
+# The command runs as the first process of a PID namespace of its own, so
+# that the kernel ends everything it started when it ends; should this
+# script be stopped first, whatever runs in the root (or in a root nested in
+# it) is ended here. The mounts go with the namespace's last process.
 end_root() {
   local pid left
   for _ in 1 2 3 4 5 6 7 8 9 10; do
     left=0
     for pid in $(ls /proc | grep -E '^[0-9]+$'); do
-      [ "$(readlink "/proc/$pid/root" 2>/dev/null)" = "$root" ] || continue
+      case "$(readlink "/proc/$pid/root" 2>/dev/null)" in "$root" | "$root"/*) ;; *) continue ;; esac
       kill -KILL "$pid" 2>/dev/null && left=1
     done
     [ "$left" = 0 ] && break
     sleep 0.5
   done
+  # The packages apt downloaded, kept for the next run.
+  find "$root/var/cache/apt/archives" -maxdepth 1 -name '*.deb' -exec cp -n -l {} "$cache/archives/" \; 2>/dev/null || true
   # The mounts were never seen outside the namespace; should one be, the
   # root is kept rather than removed through it.
   if findmnt -rn -o TARGET | grep -qF "$root/"; then
@@ -113,7 +118,10 @@ if compgen -G '/usr/local/share/ca-certificates/*' >/dev/null; then
   chroot "$root" /usr/sbin/update-ca-certificates >/dev/null 2>&1
 fi
 git clone -q --no-hardlinks "$PWD" "$root/root/fc-susie"
+# The packages earlier runs downloaded, as links: each root has its own
+# archive folder (and apt's lock in it), so that roots can run side by side.
+find "$cache/archives" -maxdepth 1 -name '*.deb' -exec cp -l {} "$root/var/cache/apt/archives/" \; 2>/dev/null || true
 
 status=0
-unshare --mount --propagation private -- "$self" --inside "$root" "$share" "$@" || status=$?
+unshare --mount --pid --fork --propagation private -- "$self" --inside "$root" "$share" "$@" || status=$?
 exit "$status"

@@ -3,8 +3,9 @@
 # version (fc-susie-plugins-1.1), holding the 32-bit .spi and 64-bit .sph
 # plug-ins, the fcview tool (Linux and Windows builds), the user guide in
 # English and Japanese, the licence and the list of changes, and the browser
-# viewer (a folder for any static web host, and one self-contained HTML file).
-# Beside the zip: the Debian packages (tools/build-debs.sh).
+# viewer (a folder for any static web host, and one self-contained HTML file);
+# beside the zip, the Windows installer (fc-susie-plugins-1.1.msi) and the
+# Debian packages (tools/build-debs.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/setup.sh
@@ -48,7 +49,9 @@ cp build/native/python/dist/fcpictures-*.whl "$release/python/"
 cp -r build/web/site "$release/web"
 cp build/web/fc-viewer.html "$release/"
 (cd build/release && cmake -E tar cf "$name.zip" --format=zip "$name")
+# The Windows installer and the Debian packages beside the zip.
+installer/build-msi.sh "build/release/$name.msi" >/dev/null
 tools/build-debs.sh
 cp build/debian/*.deb build/release/
-echo "package: build/release/$name/, build/release/$name.zip and the Debian packages beside it"
+echo "package: build/release/$name/, build/release/$name.zip, build/release/$name.msi and the Debian packages"
 (cd build/release && find "$name" -type f | sort && ls ./*.deb)

@@ -1,7 +1,8 @@
 #!/bin/bash
 # Runs every test: the native unit tests (plain and under ASan/UBSan), the
 # plug-ins loaded as a host loads them under Wine (also with code page 932, and
-# the dialog under Xvfb), and the checks on the built DLLs and the samples.
+# the dialog under Xvfb), the checks on the built DLLs and the samples, and
+# last the main job in a fresh Debian 12 root (tools/fresh-root.sh).
 # Ends with one line: "N passed, N failed".
 set -uo pipefail
 cd "$(dirname "$0")/.."
@@ -299,6 +300,11 @@ run_wic_tests() {
   run_gtest wic-wine64-unregistered wine build/win64/bin/wic_tests.exe --gtest_filter='WicUnregistered*'
 }
 run_wic_tests
+# The Windows installer under Wine, in prefixes of its own: installed, every
+# picture opened through the installed decoders of both widths, the registry
+# compared with DllRegisterServer's, uninstalled without a trace, upgraded.
+run_counted msi '^msi: \K[0-9]+(?= passed)' '^msi: [0-9]+ passed, \K[0-9]+' tests/msi/run.sh
+grep -E '^msi: (both packages|took|no 32-bit)' "$logs/msi.log" | sed 's/^/  /'
 # The codec imports system DLLs only and exports the four COM server entries.
 check_codec_dll() {
   local codec imports entry headers
@@ -333,6 +339,7 @@ check_package() {
               fc-viewer.html web/index.html python/fcpictures-; do
     grep -q "fc-susie-plugins-$version/$file" <<<"$listing" || { echo "missing $file"; return 1; }
   done
+  msiinfo suminfo "build/release/fc-susie-plugins-$version.msi" | grep -x 'Template: x64;1033'
 }
 
 run_check package check_package
@@ -372,6 +379,13 @@ trap - EXIT
 if [ "$FC_WINE32_MODE" = emulated ]; then
   run_check emulation-cleanup check_emulation_cleanup
 fi
+
+# The README's first command on a fresh Debian 12 root, with Debian's own
+# Node, from a clone of the committed checkout: what the main job needs its
+# own set-up must install. Last, as the root makes and ends an emulation of
+# its own where one is needed (its binfmt_misc entry is the machine's).
+run_check fresh-root-main-job tools/fresh-root.sh tools/check-main-job.sh
+grep -h '^fresh-root main job' "$logs/fresh-root-main-job.log" || true
 
 if [ ${#skipped[@]} -gt 0 ]; then
   echo "skipped, as this machine can run no 32-bit Windows programs: ${skipped[*]}"

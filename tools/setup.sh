@@ -51,6 +51,8 @@ if [ "$selection" = all ]; then
              python3-pytest python3-numpy python3-setuptools python3-wheel python3-pip python3-venv
              # the fresh Debian 12 root where the README's first command is proved
              debootstrap
+             # the Windows installer: wixl builds it, msibuild finishes its tables
+             wixl msitools
              # the Debian packages: built by debhelper (dh-python for the Python one), checked by lintian
              debhelper dh-python lintian)
 fi

@@ -46,6 +46,7 @@ class PictureSource:
         self.bytes.finish()
         self.complete = True
 
-    def decode(self, frame: int) -> Tuple[str, int, bytes, Union[bytes, bytearray]]:
-        """Raw mode, stride, RGB palette and bottom-up rows of the picture (-1) or of one IPQ frame."""
-        return self.bytes.decode(frame)
+    def decode(self, frame: int, lenient: bool = False) -> Tuple[str, int, bytes, Union[bytes, bytearray]]:
+        """Raw mode, stride, RGB palette and bottom-up rows of the picture (-1) or of one IPQ frame; ``lenient``:
+        pixel data cut short give what they hold."""
+        return self.bytes.decode(frame, lenient)

@@ -4,6 +4,11 @@ Palette pictures open as mode "P" with their palette (2, 16 or 256 entries by de
 "RGB", with exactly the pixels and colours ``fcview convert`` writes. An IPQ file is a sequence of frames in
 Pillow's way (``n_frames``, ``seek``, ``tell``), each at its own size, its position in ``info["offset"]``; the
 picture of all frames stacked (the plug-ins' display mode 1) is what :func:`fcpictures.open_stacked` opens.
+
+As in Pillow's GIF and PNG plug-ins, ``seek`` decodes the frame it goes to, so the frame is a whole image at once
+(for ``copy``, ``convert`` and other formats' ``save_all``). ``verify`` decodes everything the file holds and
+keeps nothing; with ``ImageFile.LOAD_TRUNCATED_IMAGES`` a picture cut short gives the pixels its data hold, the
+rest at index (colour) 0.
 """
 
 from __future__ import annotations
@@ -77,10 +82,20 @@ class FcImageFile(ImageFile.ImageFile):
         return self.n_frames > 1
 
     def seek(self, frame: int) -> None:
-        """Goes to IPQ frame ``frame`` (0 first); EOFError outside the file's frames."""
+        """Goes to IPQ frame ``frame`` (0 first) and decodes it; EOFError outside the file's frames."""
         if not self._seek_check(frame):
             return
-        self._show(frame)
+        if self.frame != frame:
+            self._show(frame)
+            self.load()
+
+    def verify(self) -> None:
+        """Reads the whole file and decodes every picture in it (each IPQ frame), keeping no pixels: raises what
+        ``load()`` of any of them would raise. As with Pillow's own formats, open the file again to use it."""
+        self._source.read_rest(self._fp)
+        for frame in [-1] if self._stacked else range(len(self._frames)):
+            self._source.decode(frame)
+        super().verify()
 
     def tell(self) -> int:
         return self.frame
@@ -118,11 +133,26 @@ class FcImageFile(ImageFile.ImageFile):
         return b""
 
     def _fill(self, frame: int) -> Tuple[str, int, bytes, Union[bytes, bytearray]]:
-        self._source.read_rest(self._fp)
-        rawmode, stride, palette, rows = self._source.decode(frame)
+        lenient = ImageFile.LOAD_TRUNCATED_IMAGES
+        try:
+            self._source.read_rest(self._fp)
+            rawmode, stride, palette, rows = self._source.decode(frame, lenient)
+        except OSError:
+            if not lenient:
+                raise
+            rawmode, stride, palette, rows = self._blank()
         if palette:
             self.palette = ImagePalette.raw("RGB", palette)
         return rawmode, stride, palette, rows
+
+
+    def _blank(self) -> Tuple[str, int, bytes, bytes]:
+        """A picture whose data are too broken to give any pixel: all of it at index (colour) 0."""
+        if self.mode == "RGB":
+            stride = (3 * self.width + 3) & ~3
+            return "BGR", stride, b"", bytes(stride * self.height)
+        stride = (self.width + 3) & ~3
+        return "P", stride, bytes(3), bytearray(stride * self.height)
 
 
 class FcDecoder(ImageFile.PyDecoder):

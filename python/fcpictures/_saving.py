@@ -2,8 +2,10 @@
 
 Colours are never reduced. IPF and IPQ hold one palette of at most 256 colours (an IPQ's frames share it); MCG
 keeps a palette picture's palette at 1, 4 or 8 bits (the fewest that hold the palette, or the ``bits`` option)
-and stores every other picture at 24 bits. What does not fit raises ValueError with one sentence, before
-anything is written.
+and stores every other picture at 24 bits. An IPQ frame keeps its place: ``info["offset"]`` as an opened frame
+has it, or the ``offsets`` option, one (left, top) a frame. What does not fit raises ValueError with one sentence
+before the plug-in writes a byte (Pillow itself has emptied an existing target by then: fcpictures.save is the
+safe way).
 """
 
 from __future__ import annotations
@@ -15,6 +17,7 @@ from PIL import Image, ImageSequence
 from . import _fcpictures
 
 Picture = Tuple[int, int, int, bytes, bytes]  # width, height, index depth, RGB palette, pixels
+Place = Tuple[int, int]  # an IPQ frame's left and top
 
 _GREY_RAMP = bytes(value for value in range(256) for _ in range(3))
 _BLACK_AND_WHITE = bytes((0, 0, 0, 255, 255, 255))
@@ -52,7 +55,11 @@ def _palette_picture(image: Image.Image, which: str, bits: Optional[int]) -> Pic
     palette = bytes(image.getpalette("RGB") or b"")
     entries = len(palette) // 3
     depth = bits if bits is not None else _depth_for(entries)
-    # An explicit depth keeps the entries it can address; a pixel beyond them is refused below.
+    # An explicit depth keeps the entries it can address; a pixel beyond them cannot be stored.
+    highest = image.getextrema()[1]
+    if bits is not None and highest >= 1 << bits:
+        raise _refuse(which, f"uses palette index {highest}, beyond the {1 << bits} colours bits={bits} addresses; "
+                             f"save it with bits={_depth_for(highest + 1)} or reduce its colours first")
     palette = palette[: 3 * (1 << depth)]
     return image.width, image.height, depth, palette, image.tobytes()
 
@@ -89,22 +96,55 @@ def _bits(image: Image.Image) -> Optional[int]:
     return None if bits is None else int(bits)
 
 
+def _places(given: Any, frames: List[Image.Image]) -> List[Place]:
+    """Each frame's (left, top): the ``offsets`` option, else the frame's own ``info["offset"]``, else (0, 0)."""
+    if given is None:
+        places = [frame.info.get("offset", (0, 0)) for frame in frames]
+    else:
+        places = list(given)
+        if len(places) != len(frames):
+            raise ValueError(f"offsets gives {len(places)} places for {len(frames)} frames; give one (left, top) a frame")
+    checked = []
+    for number, place in enumerate(places, 1):
+        try:
+            left, top = (int(value) for value in place)
+        except (TypeError, ValueError):
+            raise ValueError(f"the offset of frame {number} is {place!r}, not a (left, top) pair") from None
+        if not (0 <= left <= 0xFFFF and 0 <= top <= 0xFFFF):
+            raise ValueError(f"the offset of frame {number}, ({left}, {top}), lies outside 0 to 65535, "
+                             "the places an IPQ frame can take")
+        checked.append((left, top))
+    return checked
+
+
+def _placed(ipq: bytes, places: List[Place]) -> bytes:
+    """The encoders put every frame at (0, 0); the places are set afterwards, touching no pixel."""
+    return ipq if not any(any(place) for place in places) else _fcpictures.place_frames(ipq, places)
+
+
 def _save_one(kind: str):
     def save(image: Image.Image, fp: IO[bytes], filename: Any) -> None:
         if kind != "MCG" and "bits" in image.encoderinfo:
             raise ValueError("bits is an option of MCG files only")
-        fp.write(_encode(kind.lower(), [image], _bits(image) if kind == "MCG" else None))
+        if kind != "IPQ" and "offsets" in image.encoderinfo:
+            raise ValueError("offsets is an option of IPQ files only")
+        places = _places(image.encoderinfo.get("offsets"), [image]) if kind == "IPQ" else []
+        data = _encode(kind.lower(), [image], _bits(image) if kind == "MCG" else None)
+        fp.write(_placed(data, places))
 
     return save
 
 
 def _save_all_ipq(image: Image.Image, fp: IO[bytes], filename: Any) -> None:
+    if "bits" in image.encoderinfo:
+        raise ValueError("bits is an option of MCG files only")
     frames: List[Image.Image] = []
     for source in [image] + list(image.encoderinfo.get("append_images", [])):
         current = source.tell()
         frames.extend(frame.copy() for frame in ImageSequence.Iterator(source))
         source.seek(current)
-    fp.write(_encode("ipq", frames, None))
+    places = _places(image.encoderinfo.get("offsets"), frames)
+    fp.write(_placed(_encode("ipq", frames, None), places))
 
 
 SAVE = {kind: _save_one(kind) for kind in ("IPF", "IPQ", "MCG")}

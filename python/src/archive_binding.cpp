@@ -27,6 +27,17 @@ const ArchiveFormat& FormatNamed(const std::string& name) {
   throw py::value_error("the archive format is 'vfs' or 'ipq'");
 }
 
+// Why an archive cannot be listed or read, in words a user can act on (the
+// result numbers are the plug-ins' business). Running out of memory is no
+// fault of the file: it is MemoryError.
+[[noreturn]] void RaiseArchiveFailure(const std::string& what, int32_t result) {
+  if (result == ResultNoMemory) {
+    PyErr_NoMemory();
+    throw py::error_already_set();
+  }
+  RaiseOsError(what + (result == ResultNotOurFormat ? "it is not a VFS archive or IPQ file" : "its data are broken"));
+}
+
 py::object DetectFormat(const py::buffer& archive) {
   const BufferBytes bytes = RequestBytes(archive);
   fcview::ArchiveKind kind{};
@@ -39,7 +50,7 @@ py::list List(const py::buffer& archive, const std::string& format) {
   const BufferBytes bytes = RequestBytes(archive);
   std::vector<FileInfo> records;
   const int32_t result = fcview::ListMembers(InputRange{bytes.Data(), bytes.Size()}, FormatNamed(format), &records);
-  if (result != ResultSuccess) RaiseOsError("the archive cannot be listed: " + fcview::ResultText(result));
+  if (result != ResultSuccess) RaiseArchiveFailure("cannot be listed: ", result);
   py::list members;
   for (const FileInfo& record : records) {
     members.append(py::make_tuple(py::bytes(fcview::MemberName(record)), uint64_t{record.Position},
@@ -60,7 +71,7 @@ py::bytes Read(const py::buffer& archive, const std::string& format, uint64_t po
     py::gil_scoped_release unlocked;
     result = fcview::ProduceMember(input, kind, position, Progress{nullptr, 0}, &output);
   }
-  if (result != ResultSuccess) RaiseOsError("the member cannot be read: " + fcview::ResultText(result));
+  if (result != ResultSuccess) RaiseArchiveFailure("cannot be read: ", result);
   return py::bytes(reinterpret_cast<const char*>(output.Bytes.data()), output.Bytes.size());
 }
 

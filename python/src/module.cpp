@@ -32,4 +32,5 @@ PYBIND11_MODULE(_fcpictures, module) {
   fcpictures::BindPictures(module);
   fcpictures::BindArchives(module);
   fcpictures::BindWriters(module);
+  fcpictures::BindFramePlaces(module);
 }

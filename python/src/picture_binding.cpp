@@ -18,6 +18,7 @@
 #include "picture_filter/picture_loader.h"
 #include "python/src/bindings.h"
 #include "python/src/failures.h"
+#include "python/src/lenient_decode.h"
 
 namespace py = pybind11;
 
@@ -97,13 +98,19 @@ const char* RawModeOf(int32_t depth) {
 // it) or one IPQ frame, decoded as fcview convert decodes it: the frame as
 // the stand-alone IPF that extraction writes. Gives the raw mode, the DIB's
 // stride, the palette as RGB triples and the DIB's rows, bottom row first.
-py::tuple Decode(const PictureBytes& bytes, int32_t frame) {
+// `lenient`: pixel data that end early or break off give the rows decoded
+// so far, the rest left at index (or colour) 0.
+py::tuple Decode(const PictureBytes& bytes, int32_t frame, bool lenient) {
   if (!bytes.Loader.SizeKnown) RaiseLoadFailure(ResultBrokenData);
   InputRange input = bytes.Input();
   std::vector<uint8_t> ipf;
   int32_t result = ResultSuccess;
   if (frame >= 0) {
     result = fcview::FrameAsIpf(input, frame, &ipf);
+    if (result == ResultBrokenData && lenient) {
+      const std::vector<uint8_t> cut = WithFramesCutToEnd(input);
+      result = fcview::FrameAsIpf(InputRange{cut.data(), cut.size()}, frame, &ipf);
+    }
     if (result != ResultSuccess) RaiseLoadFailure(result);
     input = InputRange{ipf.data(), ipf.size()};
   }
@@ -124,7 +131,9 @@ py::tuple Decode(const PictureBytes& bytes, int32_t frame) {
     py::gil_scoped_release unlocked;
     result = DecodePicture(picture, ShowConnected, dib, Progress{nullptr, 0});
   }
-  if (result != ResultSuccess) RaiseLoadFailure(result);
+  const bool cutShort = result == DataEnded || result == ResultBrokenData;
+  if (result != ResultSuccess && !(lenient && cutShort)) RaiseLoadFailure(result);
+  if (result != ResultSuccess) DecodeWhatIsThere(picture, dib);
   std::string palette;
   for (int32_t i = 0; i < layout.ColourEntries; ++i) {
     const uint8_t* entry = table + 4 * i; // blue, green, red, reserved
@@ -151,7 +160,7 @@ void BindPictures(py::module_& module) {
       .def("probe", &Probe, "True once the headers are in and describe the picture; OSError when they never will.")
       .def("finish", &Finish, "After the last byte: OSError when the bytes describe no picture.")
       .def("describe", &Describe, "Kind, size, depth and the IPQ frames' sizes and positions.")
-      .def("decode", &Decode, py::arg("frame") = -1,
+      .def("decode", &Decode, py::arg("frame") = -1, py::arg("lenient") = false,
            "Raw mode, stride, RGB palette and the DIB rows of the picture or of one IPQ frame.")
       .def_property_readonly("size", [](const PictureBytes& bytes) { return bytes.Loader.Size; });
   module.def("kind_of_head", &KindOfHead, "'IPF', 'IPQ' or 'MCG' for the first 12 bytes of a picture, else None.");

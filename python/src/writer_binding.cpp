@@ -118,7 +118,7 @@ std::unique_ptr<ArchivePlan> PlanPack(const std::vector<std::pair<py::bytes, py:
   std::vector<fcview::PackMember> packed;
   for (const auto& member : members) packed.push_back(fcview::PackMember{member.first, PieceOf(plan->Keep(member.second))});
   std::string reason;
-  if (!fcview::PlanPack(packed, &plan->Plan, &reason)) RaiseValueError("refused: member " + reason);
+  if (!fcview::PlanPack(packed, &plan->Plan, &reason)) RaiseValueError(reason);
   return plan;
 }
 

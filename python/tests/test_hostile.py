@@ -82,7 +82,7 @@ def outcome_of_read(archive, member):
     try:
         return len(archive.read(member)) == member.size
     except OSError as error:
-        assert str(error).startswith("the member cannot be read"), str(error)
+        assert "cannot be read: " in str(error), str(error)
         return False
 
 

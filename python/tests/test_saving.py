@@ -46,8 +46,9 @@ def test_ipq_frames_are_saved_with_save_all(writer_pictures, tmp_path):
     source = [p for p in writer_pictures if p.suffix == ".ipq"][0]
     with Image.open(source) as frames, Image.open(source) as again:
         again.seek(1)
-        frames.save(tmp_path / "ours.ipq", save_all=True, append_images=[again])
         count = frames.n_frames + again.n_frames
+        # fcview encode places every frame at (0, 0); the frames' own places are kept unless told otherwise.
+        frames.save(tmp_path / "ours.ipq", save_all=True, append_images=[again], offsets=[(0, 0)] * count)
         assert again.tell() == 1
     fcview("convert", "--all-frames", source, tmp_path / "a.png")
     fcview("convert", "--all-frames", source, tmp_path / "b.png")
@@ -67,7 +68,7 @@ def many_colours():
     ("300 colours in frames", many_colours(), "x.ipq", {}, "more than 256"),
     ("transparent", Image.new("RGBA", (4, 4), (1, 2, 3, 128)), "x.mcg", {}, "not fully opaque"),
     ("32-bit integers", Image.new("I", (4, 4)), "x.ipf", {}, "cannot hold"),
-    ("index beyond 1 bit", palette_picture(5), "x.mcg", {"bits": 1}, "beyond its palette"),
+    ("index beyond 1 bit", palette_picture(5), "x.mcg", {"bits": 1}, "index 4, beyond the 2 colours bits=1"),
     ("depth of true colour", gradient("RGB", 4), "x.mcg", {"bits": 4}, "only palette pictures"),
 ])
 def test_what_does_not_fit_is_refused_in_one_sentence_and_nothing_is_left(tmp_path, name, image, target, options,
