@@ -339,7 +339,9 @@ check_package() {
               fc-viewer.html web/index.html python/fcpictures-; do
     grep -q "fc-susie-plugins-$version/$file" <<<"$listing" || { echo "missing $file"; return 1; }
   done
-  msiinfo suminfo "build/release/fc-susie-plugins-$version.msi" | grep -x 'Template: x64;1033'
+  msiinfo suminfo "build/release/fc-susie-plugins-$version.msi" | grep -x 'Template: x64;1033' || return 1
+  # and one .deb file for each package of debian/control
+  [ "$(ls build/release/*_"$version"_*.deb | wc -l)" -eq "$(grep -c '^Package:' debian/control)" ]
 }
 
 run_check package check_package
