@@ -4,7 +4,8 @@
 # plug-ins, the fcview tool (Linux and Windows builds), the user guide in
 # English and Japanese, the licence and the list of changes, and the browser
 # viewer (a folder for any static web host, and one self-contained HTML file);
-# beside the zip, the Windows installer (fc-susie-plugins-1.1.msi).
+# beside the zip, the Windows installer (fc-susie-plugins-1.1.msi) and the
+# Debian packages (tools/build-debs.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/setup.sh
@@ -48,7 +49,9 @@ cp build/native/python/dist/fcpictures-*.whl "$release/python/"
 cp -r build/web/site "$release/web"
 cp build/web/fc-viewer.html "$release/"
 (cd build/release && cmake -E tar cf "$name.zip" --format=zip "$name")
-# The Windows installer beside the zip.
+# The Windows installer and the Debian packages beside the zip.
 installer/build-msi.sh "build/release/$name.msi" >/dev/null
-echo "package: build/release/$name/, build/release/$name.zip and build/release/$name.msi"
-(cd build/release && find "$name" -type f | sort)
+tools/build-debs.sh
+cp build/debian/*.deb build/release/
+echo "package: build/release/$name/, build/release/$name.zip, build/release/$name.msi and the Debian packages"
+(cd build/release && find "$name" -type f | sort && ls ./*.deb)

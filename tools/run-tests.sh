@@ -339,7 +339,9 @@ check_package() {
               fc-viewer.html web/index.html python/fcpictures-; do
     grep -q "fc-susie-plugins-$version/$file" <<<"$listing" || { echo "missing $file"; return 1; }
   done
-  msiinfo suminfo "build/release/fc-susie-plugins-$version.msi" | grep -x 'Template: x64;1033'
+  msiinfo suminfo "build/release/fc-susie-plugins-$version.msi" | grep -x 'Template: x64;1033' || return 1
+  # and one .deb file for each package of debian/control
+  [ "$(ls build/release/*_"$version"_*.deb | wc -l)" -eq "$(grep -c '^Package:' debian/control)" ]
 }
 
 run_check package check_package
@@ -355,6 +357,11 @@ check_package_linux() {
   done
 }
 run_check package-linux check_package_linux
+# The Debian packages (tools/package.sh put them beside the zip), lintian clean,
+# installed with apt in a fresh Debian 12 root, every sample opened there as a
+# user would, then purged: the root's files and caches as before.
+run_counted packages '^packages: \K[0-9]+(?= passed)' '^packages: [0-9]+ passed, \K[0-9]+' tests/packages/run.sh
+grep -E '^packages: (built|fresh-root)' "$logs/packages.log" | sed 's/^/  /'
 # The release holds the WIC decoder of both widths and its two commands.
 check_codec_package() {
   local release

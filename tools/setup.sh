@@ -52,7 +52,9 @@ if [ "$selection" = all ]; then
              # the fresh Debian 12 root where the README's first command is proved
              debootstrap
              # the Windows installer: wixl builds it, msibuild finishes its tables
-             wixl msitools)
+             wixl msitools
+             # the Debian packages: built by debhelper (dh-python for the Python one), checked by lintian
+             debhelper dh-python lintian)
 fi
 # The emulation's sysroot comes from debootstrap; its preload library is built -m32.
 fc_host_wine32 || packages+=(debootstrap gcc-multilib)
