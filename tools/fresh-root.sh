@@ -73,7 +73,6 @@ make_tarball
 exec {lock}>&-
 
 root=$(mktemp -d /var/tmp/fc-fresh-root.XXXXXX)
-chmod 755 "$root" # a root's / as on any system, not mktemp's private folder
 # The command runs as the first process of a PID namespace of its own, so
 # that the kernel ends everything it started when it ends; should this
 # script be stopped first, whatever runs in the root (or in a root nested in
@@ -104,6 +103,7 @@ end_root() {
 trap end_root EXIT
 
 tar --numeric-owner -C "$root" -xf "$tarball"
+chmod 755 "$root" # a root's / as on any system, not mktemp's private folder
 # This machine's package sources and the settings apt needs to reach them.
 rm -f "$root/etc/apt/sources.list" "$root"/etc/apt/sources.list.d/*
 cp /etc/apt/sources.list "$root/etc/apt/" 2>/dev/null || true

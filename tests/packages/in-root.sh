@@ -43,8 +43,6 @@ apt-get update -q >/dev/null || exit 1
 apt-get install -y -q --no-install-recommends libgdk-pixbuf2.0-bin libglib2.0-bin python3-pyqt5 python3-pyqt6 \
   man-db >/tmp/tools.log 2>&1 || { tail -20 /tmp/tools.log; exit 1; }
 useradd -m tester
-# The root's top folder as on an installed system, open to the user.
-chmod 755 /
 work=/tmp/user
 mkdir -p "$work"
 cp samples/*.ipf samples/*.ipq samples/*.mcg tests/packages/compare.py "$work/"
