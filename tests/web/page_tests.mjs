@@ -100,10 +100,12 @@ async function ipqFramesByKeyboard({ page, url, fx }) {
   await page.waitForSelector('#grid:not([hidden])');
 }
 
-// A folder: everything of F&C's inside by content, archives opened, Backspace up, one ZIP.
-async function folder({ page, url, fx }) {
+// A folder, chosen or dropped: everything of F&C's inside by content, archives
+// opened, Backspace up, one ZIP.
+const folder = (how) => async ({ page, url, fx }) => {
   await ready(page, url);
-  await page.setInputFiles('#folder-input', fx.game);
+  if (how === 'drop') await page.drop('#view-pane', fx.game);
+  else await page.setInputFiles('#folder-input', fx.game);
   await page.waitForSelector('#list tbody tr');
   const names = await listNames(page);
   const want = ['game/cg/sub/anim.ipq', 'game/cg/title', 'game/data/names.vfs'];
@@ -123,7 +125,7 @@ async function folder({ page, url, fx }) {
   const expected = ['game/cg/sub/anim.ipq-00001.png', 'game/cg/sub/anim.ipq-00002.png', 'game/cg/sub/anim.ipq-00003.png',
     'game/cg/title.png', ...archive].sort();
   check(JSON.stringify(entries) === JSON.stringify(expected), `folder ZIP holds ${entries}`);
-}
+};
 
 // Hostile files, one at a time: a one-line message naming the file for each
 // that a host cannot show, and the page goes on working.
@@ -317,7 +319,8 @@ export const TESTS = [
   ['pictures of every depth equal fcview', picturesOfEveryDepth],
   ['archive view, raw bytes and ZIP', archiveView],
   ['IPQ frames by keyboard', ipqFramesByKeyboard],
-  ['folder', folder],
+  ['folder', folder('input')],
+  ['folder dropped', folder('drop')],
   ['hostile files', hostileFiles],
   ['folder of thousands of files', largeHostileFolder],
   ['address after reload', addressAfterReload],

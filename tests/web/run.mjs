@@ -142,8 +142,7 @@ async function main() {
     for (const key of Object.keys(total)) total[key] += counts[key];
   }
   console.log(`browser tests took ${((Date.now() - started) / 1000).toFixed(1)} s in ${engines.join(', ')}`);
-  console.log(`web: ${total.skip} skipped`);
-  console.log(`web: ${total.ok} passed, ${total.fail} failed`);
+  console.log(`web: ${total.ok} passed, ${total.fail} failed, ${total.skip} skipped`);
   process.exit(total.fail === 0 ? 0 : 1);
 }
 
@@ -152,6 +151,6 @@ process.on('unhandledRejection', (error) => console.log(`# left behind by a test
 
 main().catch((error) => {
   console.log(`FAIL setting up: ${error.message}`);
-  console.log('web: 0 passed, 1 failed');
+  console.log('web: 0 passed, 1 failed, 0 skipped');
   process.exit(1);
 });

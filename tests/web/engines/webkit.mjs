@@ -9,7 +9,7 @@ import { spawn } from 'node:child_process';
 import { existsSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
-import { join } from 'node:path';
+import { basename, join } from 'node:path';
 import { createRequire } from 'node:module';
 import { hiddenIn, isFolder, locator, poll, refusingProxy, shotPath, sleep, unsupported, visibleIn } from './common.mjs';
 
@@ -235,10 +235,19 @@ export async function launch({ locale = 'en-US', viewport = { width: 1280, heigh
     keyboard: {
       press: (key) => driver.actions().keyDown(KEYS[key] ?? key).keyUp(KEYS[key] ?? key).perform(),
     },
+    // WebKitWebDriver puts a folder in as one file named after it, nothing
+    // below it: seen in the input, that alone is a skip.
     async setInputFiles(selector, paths) {
       const files = [paths].flat();
-      if (files.some(isFolder)) throw unsupported('WebKitWebDriver puts a folder into a file input as one empty file');
       await (await driver.findElement(By.css(selector))).sendKeys(files.join('\n'));
+      if (!files.some(isFolder)) return;
+      const got = await evaluate((s) => [...document.querySelector(s).files].map((f) => f.webkitRelativePath || f.name), selector);
+      if (got.length === files.length && got.every((n, i) => n === basename(files[i]))) {
+        throw unsupported(`WebKitWebDriver puts a folder into a file input as one file named after it (${got.join(', ')})`);
+      }
+    },
+    drop: async () => {
+      throw unsupported('WebDriver\'s actions carry no files in a drag (the pointer moves only)');
     },
     async screenshot({ path }) {
       writeFileSync(shotPath(path, name), Buffer.from(await driver.takeScreenshot(), 'base64'));
