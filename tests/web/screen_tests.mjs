@@ -6,7 +6,7 @@ import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { createRequire } from 'node:module';
 import { ROOT } from './fixtures.mjs';
-import { LOGS, canvasPixels, check, equalBytes, openFiles, oraclePng, ready, shown } from './helpers.mjs';
+import { LOGS, canvasPixels, check, equalBytes, idle, listNames, openFiles, oraclePng, ready, shown } from './helpers.mjs';
 
 const require = createRequire(new URL('../../web/package.json', import.meta.url));
 const AXE = readFileSync(require.resolve('axe-core/axe.min.js'), 'utf8');
@@ -18,28 +18,59 @@ const SCREENS = {
   narrowWebKit: { viewport: { width: 450, height: 844 } },
 };
 
-// Nothing scrolls sideways, and every control of the toolbar, the menu and the
-// picture view can be reached: on screen, not covered, once the menu is open.
-async function checkReachable(page, what) {
+// Nothing scrolls sideways, and every control the view offers is reached:
+// shown (a hidden one is out of reach), on screen once scrolled to as a finger
+// would, not covered, and enabled or not as said. [selector, enabled]: every
+// element the selector matches, at least one. Controls of the menu are looked
+// for with the menu open where it is collapsed, the others with it closed.
+async function checkReachable(page, what, controls) {
   const overflow = await page.evaluate(() => document.documentElement.scrollWidth - window.innerWidth);
   check(overflow <= 0, `${what}: the page is ${overflow} px wider than the screen`);
   const collapsed = await page.evaluate(() => getComputedStyle(document.getElementById('menu-button')).display !== 'none');
-  if (collapsed) await page.click('#menu-button');
-  const unreachable = await page.evaluate(() => {
-    const ids = ['open-files', 'open-folder', 'up', 'fit', 'actual', 'zoom-in', 'zoom-out', 'save-png', 'save-raw', 'save-zip', 'save-members'];
-    return ids.filter((id) => {
-      const button = document.getElementById(id);
-      if (button.closest('[hidden]')) return false; // not offered in this view
-      const box = button.getBoundingClientRect();
-      const x = box.left + box.width / 2;
-      const y = box.top + box.height / 2;
-      const inside = box.width > 0 && box.left >= 0 && box.right <= window.innerWidth && box.top >= 0 && box.bottom <= window.innerHeight;
-      return !inside || !button.contains(document.elementFromPoint(x, y));
-    });
-  });
-  check(unreachable.length === 0, `${what}: out of reach: ${unreachable.join(', ')}`);
-  if (collapsed) await page.click('#menu-button');
+  const faults = [];
+  for (const inMenu of collapsed ? [false, true] : [false]) {
+    if (inMenu) await page.click('#menu-button');
+    faults.push(...await page.evaluate(([list, menu]) => list.flatMap(([selector, enabled]) => {
+      const all = [...document.querySelectorAll(selector)].filter((e) => menu === null || menu === !!e.closest('#menu'));
+      return all.flatMap((e) => {
+        e.scrollIntoView({ block: 'nearest', inline: 'nearest' });
+        const box = e.getBoundingClientRect();
+        const inside = box.width > 0 && box.height > 0 && box.left >= 0 && box.right <= innerWidth && box.top >= 0 && box.bottom <= innerHeight;
+        const seen = inside && getComputedStyle(e).visibility !== 'hidden' && e.contains(document.elementFromPoint(box.left + box.width / 2, box.top + box.height / 2));
+        if (!seen) return [`${selector}: out of reach`];
+        return e.disabled === !enabled ? [] : [`${selector}: ${enabled ? 'disabled' : 'enabled'}`];
+      });
+    }), [controls, collapsed ? inMenu : null]));
+    if (inMenu) await page.click('#menu-button');
+  }
+  // A selector found neither in the menu nor outside it is missing.
+  const missing = await page.evaluate((list) => list.filter(([s]) => !document.querySelector(s)).map(([s]) => `${s}: none`), controls);
+  faults.push(...missing);
+  check(faults.length === 0, `${what}: ${[...new Set(faults)].join(', ')}`);
 }
+
+// Clicks a control, from the menu where it is collapsed.
+async function press(page, selector) {
+  const inMenu = await page.evaluate((s) => !!document.querySelector(s).closest('#menu')
+    && getComputedStyle(document.getElementById('menu-button')).display !== 'none', selector);
+  if (inMenu) await page.click('#menu-button');
+  await page.click(selector);
+}
+
+const on = (...selectors) => selectors.map((s) => [s, true]);
+const ENCODE = on('#encode-ipf', '#encode-mcg', '#encode-ipq');
+const VIEWS = {
+  empty: [...on('#open-files', '#open-folder'), ['#up', false], ...ENCODE],
+  archive: [...on('#open-files', '#open-folder', '#save-zip', '#save-members', '#edit-add', '#edit-add-folder'), ...ENCODE],
+  list: on('#list th button', '#filter', '#kind-filter'),
+  chosen: on('#edit-replace', '#edit-rename', '#edit-remove'),
+  edited: on('#edit-undo', '#save-archive'),
+  picture: on('#up', '#fit', '#actual', '#zoom-in', '#zoom-out', '#save-png', '#save-raw'),
+  frames: on('#frame-prev', '#frame-next', '#frame-replace'),
+  'SCENE.TXT': on('#up', '#preview-bar button', '#text-search'),
+  'BLOB.DAT': [...on('#up', '#hex-offset', '#hex-next'), ['#hex-previous', false]],
+  saving: on('#cancel'),
+};
 
 async function pictureAtOneToOne(page, file, name, what) {
   await shown(page, name);
@@ -52,31 +83,63 @@ async function pictureAtOneToOne(page, file, name, what) {
 }
 
 function onScreen(screen) {
-  return async ({ page, url, fx }) => {
+  return async ({ page, url, fx, many }) => {
     const shot = (view) => page.screenshot({ path: join(LOGS, `${screen}-${view}.png`) });
+    const reach = (view, ...lists) => checkReachable(page, `${screen}, ${view}`, lists.flat());
     await ready(page, url);
-    await checkReachable(page, `${screen}, empty`);
-    // An archive: thumbnails; a tap opens a member at 1:1.
+    await reach('empty', VIEWS.empty);
+    // An archive: thumbnails; a tap opens a member at 1:1; back, the member is chosen.
     await openFiles(page, fx.names);
     await page.waitForSelector('.cell[data-thumb=done]');
-    await checkReachable(page, `${screen}, archive`);
+    await reach('archive', VIEWS.archive);
     await shot('archive');
-    const index = await page.$$eval('#list tbody tr', (rows) => rows.findIndex((r) => r.cells[0].textContent === '画像.ipf'));
+    // The list, where one pane shows at a time, through the button that shows it.
+    const hidden = await page.evaluate(() => document.getElementById('list-pane').getClientRects().length === 0);
+    if (hidden) await press(page, '#show-list');
+    await reach('list', VIEWS.list);
+    if (hidden) await press(page, '#show-list');
+    const index = (await listNames(page)).indexOf('画像.ipf');
     await page.tap(`.cell[data-index="${index}"]`);
     await pictureAtOneToOne(page, join(fx.pics, 'p8.ipf'), '画像.ipf', `${screen}, a member`);
-    await checkReachable(page, `${screen}, member`);
+    await reach('member', VIEWS.picture);
+    await page.click('#up');
+    await page.waitForSelector('#grid:not([hidden])');
+    await reach('member chosen', VIEWS.archive, VIEWS.chosen);
+    page.once('dialog', (dialog) => dialog.accept());
+    await press(page, '#edit-remove');
+    await page.waitForFunction(() => !document.getElementById('save-archive').disabled);
+    await reach('edited', VIEWS.edited);
     // A picture of its own, then an IPQ stepped by its frame buttons.
     const sunset = join(ROOT, 'samples/sunset.ipf');
+    page.once('dialog', (dialog) => dialog.accept());
     await openFiles(page, sunset);
     await pictureAtOneToOne(page, sunset, 'sunset.ipf', `${screen}, sunset.ipf`);
-    await checkReachable(page, `${screen}, picture`);
+    await reach('picture', VIEWS.picture);
     await shot('picture');
     await openFiles(page, join(fx.pics, 'anim.ipq'));
     await shown(page, 'anim.ipq');
     await page.tap('#frame-next');
     await shown(page, 'anim.ipq', 0);
     equalBytes(await canvasPixels(page), oraclePng(join(fx.pics, 'anim.ipq'), 0).rgba, `${screen}, frame 1`);
+    await reach('frames', VIEWS.picture, VIEWS.frames);
     await shot('frame');
+    // Previews of text and of bytes, each with its own bar.
+    await openFiles(page, fx.kinds);
+    await idle(page);
+    for (const name of ['SCENE.TXT', 'BLOB.DAT']) {
+      await page.tap(`.cell[data-index="${(await listNames(page)).indexOf(name)}"]`);
+      await page.waitForSelector(`#preview[data-shown="${name}"]`);
+      await reach(`preview of ${name}`, VIEWS[name]);
+      await page.click('#up');
+      await page.waitForSelector('#grid:not([hidden])');
+    }
+    // A ZIP on its way: the cancel button.
+    await openFiles(page, many);
+    await page.waitForSelector('.cell');
+    await press(page, '#save-zip');
+    await page.waitForSelector('#progress-group:not([hidden])');
+    await reach('saving', VIEWS.saving);
+    await page.click('#cancel');
   };
 }
 
