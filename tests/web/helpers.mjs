@@ -81,15 +81,20 @@ export async function shown(page, path, frame = -1) {
   );
 }
 
-// The canvas's pixels as RGBA.
-export async function canvasPixels(page) {
-  const base64 = await page.evaluate(() => {
-    const c = document.getElementById('picture');
+// The picture canvas's pixels as RGBA, or an <img>'s as drawn on a canvas of its own size.
+export async function canvasPixels(page, selector = '#picture') {
+  const base64 = await page.evaluate((which) => {
+    let c = document.querySelector(which);
+    if (c instanceof HTMLImageElement) {
+      const image = c;
+      c = Object.assign(document.createElement('canvas'), { width: image.naturalWidth, height: image.naturalHeight });
+      c.getContext('2d').drawImage(image, 0, 0);
+    }
     const data = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
     let s = '';
     for (let i = 0; i < data.length; i += 0x8000) s += String.fromCharCode(...data.subarray(i, i + 0x8000));
     return btoa(s);
-  });
+  }, selector);
   return new Uint8Array(Buffer.from(base64, 'base64'));
 }
 

@@ -127,6 +127,15 @@ const folder = (how) => async ({ page, url, fx }) => {
   check(JSON.stringify(entries) === JSON.stringify(expected), `folder ZIP holds ${entries}`);
 };
 
+// The page's sentences for the plug-in's result codes: the loader's, and its own for a file it does not recognise.
+const REASONS = {
+  [-1]: 'F&C picture of an unsupported depth (1, 4, 8 and 24 bits are read)',
+  2: 'not an F&C picture or archive',
+  3: 'Broken F&C picture: a header, the palette or a frame is damaged or missing',
+  10: 'F&C picture data end before the picture is complete',
+  22: 'F&C picture larger than 268435456 pixels',
+};
+
 // Hostile files, one at a time: a one-line message naming the file for each
 // that a host cannot show, and the page goes on working.
 async function hostileFiles({ page, url, hostile }) {
@@ -136,7 +145,7 @@ async function hostileFiles({ page, url, hostile }) {
   const failing = manifest.filter(([, kind, , decoded]) => decoded !== '0');
   const chosen = failing.filter(([, kind], i) => kind === 'vfs' || i % 6 === 0);
   let checked = 0;
-  for (const [name, kind] of chosen) {
+  for (const [name, kind, info, decoded] of chosen) {
     await openFiles(page, join(hostile, name));
     // Done when the message names the file, or the file shows as a picture or an archive's list.
     await page.waitForFunction((n) => document.getElementById('message').textContent.startsWith(n + ': ') ||
@@ -148,7 +157,11 @@ async function hostileFiles({ page, url, hostile }) {
       // A listed archive whose members are damaged: each has its own message in the list.
       continue;
     }
-    check(text.startsWith(`${name}: `) && text.length > name.length + 4 && !text.includes('\n'), `${name}: message "${text}"`);
+    // A picture's refusal gives the loader's sentence for the result the plug-in gives (describing first).
+    const code = Number(info) || Number(decoded);
+    const reason = kind === 'picture' ? REASONS[code] : '';
+    check(reason !== undefined, `${name}: no sentence known for result ${code}`);
+    check(text.startsWith(`${name}: ${reason}`) && text.length > name.length + 4 && !text.includes('\n'), `${name}: message "${text}", expected the reason "${reason}"`);
     // A picture that fails leaves no empty view and nothing to save.
     await idle(page);
     const left = await page.evaluate(() => [document.getElementById('viewer').hidden, document.getElementById('save-png').disabled]);

@@ -1,12 +1,12 @@
 // The page on a phone and a tablet (one pane at a time, every action reachable,
 // nothing wider than the screen, pictures at 1:1 with exact pixels) and its
-// accessibility as axe-core judges it, on the archive view, the picture view
-// and the export's progress.
+// accessibility as axe-core judges it, on the archive view, the picture view,
+// a preview and the export's progress.
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { createRequire } from 'node:module';
 import { ROOT } from './fixtures.mjs';
-import { LOGS, canvasPixels, check, equalBytes, idle, listNames, openFiles, oraclePng, ready, shown } from './helpers.mjs';
+import { LOGS, canvasPixels, check, equalBytes, idle, listNames, logLines, openFiles, oraclePng, ready, shown } from './helpers.mjs';
 
 const require = createRequire(new URL('../../web/package.json', import.meta.url));
 const AXE = readFileSync(require.resolve('axe-core/axe.min.js'), 'utf8');
@@ -170,6 +170,11 @@ async function accessible({ page, url, fx, many }) {
   await openFiles(page, join(fx.pics, 'anim.ipq'));
   await shown(page, 'anim.ipq');
   await axeViolations(page, 'the picture view');
+  await openFiles(page, fx.kinds);
+  await idle(page);
+  await page.dblclick(`#list tbody tr[data-index="${(await listNames(page)).indexOf('SCENE.TXT')}"]`);
+  await page.waitForSelector('#preview[data-shown="SCENE.TXT"]');
+  await axeViolations(page, 'a preview');
   await openFiles(page, many);
   await page.waitForSelector('#list tbody tr');
   await page.click('#save-zip');
@@ -182,7 +187,7 @@ export const SCREEN_TESTS = [
   ['phone: one pane, every action reachable, pictures at 1:1', onScreen('phone'), { ...SCREENS.phone, engines: ['chromium', 'webkit'] }],
   ['tablet: every action reachable, pictures at 1:1', onScreen('tablet'), { ...SCREENS.tablet, engines: ['chromium', 'webkit'] }],
   ['phone layout at 450 px: every action reachable, pictures at 1:1', onScreen('narrow'), { ...SCREENS.narrowWebKit, engines: ['webkit'] }],
-  ['accessibility: no axe-core violations in three views', accessible, { engines: ['chromium'] }],
+  ['accessibility: no axe-core violations in four views', accessible],
 ];
 
 // A list whose only picture does not decode: no ZIP is offered for download,
@@ -198,7 +203,12 @@ async function nothingToSave({ page, url, hostile }) {
   await page.click('#save-zip');
   await page.waitForFunction(() => /^Saved 0 pictures/.test(document.getElementById('message').textContent));
   check(await page.evaluate(() => document.getElementById('message').classList.contains('error')), 'an empty export is not shown as a failure');
+  // Settled (no work left, a moment for a download to start), nothing was offered; the log says why.
+  await idle(page);
+  await new Promise((resolve) => setTimeout(resolve, 1000));
   check((await page.downloads()) === before, 'a ZIP without pictures was offered');
+  const why = (await logLines(page)).find((line) => line.includes(name));
+  check(why?.includes('Broken F&C picture'), `the log gives no reason for ${name}: ${why}`);
 }
 
 SCREEN_TESTS.push(['a ZIP with no picture in it is not saved', nothingToSave]);
