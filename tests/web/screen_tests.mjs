@@ -105,13 +105,13 @@ function onScreen(screen) {
     await page.click('#up');
     await page.waitForSelector('#grid:not([hidden])');
     await reach('member chosen', VIEWS.archive, VIEWS.chosen);
-    page.once('dialog', (dialog) => dialog.accept());
     await press(page, '#edit-remove');
     await page.waitForFunction(() => !document.getElementById('save-archive').disabled);
     await reach('edited', VIEWS.edited);
+    await press(page, '#edit-undo');
+    await page.waitForFunction(() => document.getElementById('save-archive').disabled);
     // A picture of its own, then an IPQ stepped by its frame buttons.
     const sunset = join(ROOT, 'samples/sunset.ipf');
-    page.once('dialog', (dialog) => dialog.accept());
     await openFiles(page, sunset);
     await pictureAtOneToOne(page, sunset, 'sunset.ipf', `${screen}, sunset.ipf`);
     await reach('picture', VIEWS.picture);
