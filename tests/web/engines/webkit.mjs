@@ -23,6 +23,7 @@ export const notChecked = [
   'requests for file: URLs (WebDriver reports no requests; those to the network are seen by a refusing proxy)',
   'downloads saved by the browser (MiniBrowser under automation saves none): the bytes the page hands to its download link are checked instead',
   'touch input (WebDriver on WebKitGTK has none): a tap is a click, sizes are the window\'s',
+  'a drag from the desktop (WebDriver\'s actions carry no files): a drop hands the page the entries WebKit makes of the paths through a file input',
   'errors inside workers (only the page\'s own errors and console.error are seen)',
 ];
 
@@ -176,6 +177,17 @@ export async function launch({ locale = 'en-US', viewport = { width: 1280, heigh
     await evaluate(() => delete globalThis.fcTest.chooser);
     return { setFiles: (files) => page.setInputFiles(`#${id}`, files) };
   };
+  // A file input of the harness's own, away from the page's handlers: the
+  // driver puts the paths into it, then fn(arg) reads it in the page.
+  const probe = async (paths, fn, arg) => {
+    await evaluate(() => {
+      globalThis.fcTest.probe?.remove();
+      globalThis.fcTest.probe = Object.assign(document.createElement('input'), { type: 'file', id: 'fc-test-probe', multiple: true, hidden: true });
+      document.body.append(globalThis.fcTest.probe);
+    });
+    await (await driver.findElement(By.css('#fc-test-probe'))).sendKeys(paths.join('\n'));
+    return evaluate(fn, arg);
+  };
   const page = {
     async goto(url) {
       await driver.get(url);
@@ -236,19 +248,26 @@ export async function launch({ locale = 'en-US', viewport = { width: 1280, heigh
       press: (key) => driver.actions().keyDown(KEYS[key] ?? key).keyUp(KEYS[key] ?? key).perform(),
     },
     // WebKitWebDriver puts a folder in as one file named after it, nothing
-    // below it: seen in the input, that alone is a skip.
+    // below it: seen in a probe, that alone is a skip.
     async setInputFiles(selector, paths) {
       const files = [paths].flat();
-      await (await driver.findElement(By.css(selector))).sendKeys(files.join('\n'));
-      if (!files.some(isFolder)) return;
-      const got = await evaluate((s) => [...document.querySelector(s).files].map((f) => f.webkitRelativePath || f.name), selector);
-      if (got.length === files.length && got.every((n, i) => n === basename(files[i]))) {
-        throw unsupported(`WebKitWebDriver puts a folder into a file input as one file named after it (${got.join(', ')})`);
+      if (files.some(isFolder)) {
+        const got = await probe(files, () => [...globalThis.fcTest.probe.files].map((f) => f.webkitRelativePath || f.name));
+        if (got.length === files.length && got.every((n, i) => n === basename(files[i]))) {
+          throw unsupported(`WebKitWebDriver puts a folder into a file input as one file named after it (${got.join(', ')})`);
+        }
       }
+      await (await driver.findElement(By.css(selector))).sendKeys(files.join('\n'));
     },
-    drop: async () => {
-      throw unsupported('WebDriver\'s actions carry no files in a drag (the pointer moves only)');
-    },
+    // WebDriver's actions carry no files in a drag: the page's drop handler
+    // gets the entries WebKit itself makes of the paths (a probe's webkitEntries).
+    drop: (selector, paths) => probe([paths].flat(), (target) => {
+      const { files, webkitEntries } = globalThis.fcTest.probe;
+      const items = webkitEntries.map((entry, i) => ({ kind: 'file', webkitGetAsEntry: () => entry, getAsFile: () => files[i] }));
+      const event = new DragEvent('drop', { bubbles: true, cancelable: true });
+      Object.defineProperty(event, 'dataTransfer', { value: { items, files, types: ['Files'] } });
+      document.querySelector(target).dispatchEvent(event);
+    }, selector),
     async screenshot({ path }) {
       writeFileSync(shotPath(path, name), Buffer.from(await driver.takeScreenshot(), 'base64'));
     },
