@@ -1,11 +1,32 @@
 // What the browser tests do to the page, and the oracle they compare with.
 import { mkdirSync, readFileSync, readdirSync, rmSync } from 'node:fs';
+import { createServer } from 'node:http';
+import { readFile } from 'node:fs/promises';
 import { join } from 'node:path';
 import { fcview, ROOT } from './fixtures.mjs';
 import { readPng } from './png_read.mjs';
 
 export const LOGS = join(ROOT, 'build/test-logs/web');
 export const WORK = join(ROOT, 'build/web/test-work');
+
+// A static server of a folder that stops, open connections and all: offline for sure.
+const TYPES = { html: 'text/html', js: 'text/javascript', css: 'text/css', png: 'image/png', webmanifest: 'application/manifest+json' };
+export async function serveFolder(dir) {
+  const server = createServer(async (request, response) => {
+    const path = new URL(request.url, 'http://x').pathname.replace(/\.\./g, '');
+    const body = await readFile(join(dir, path.endsWith('/') ? `${path}index.html` : path)).catch(() => null);
+    response.writeHead(body ? 200 : 404, { 'content-type': TYPES[path.split('.').pop()] ?? 'text/html' });
+    response.end(body);
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  const stop = () => new Promise((resolve) => { server.close(resolve); server.closeAllConnections(); });
+  return { origin: `http://127.0.0.1:${server.address().port}/`, stop };
+}
+
+// The hostile corpus's manifest: [file, kind, described or listed result, decoded result] a line.
+export function hostileManifest(hostile) {
+  return readFileSync(join(hostile, 'manifest.tsv'), 'utf8').trim().split('\n').map((l) => l.split('\t'));
+}
 
 export function check(condition, message) {
   if (!condition) throw new Error(message);

@@ -6,7 +6,7 @@ import { createRequire } from 'node:module';
 import { fcview, ROOT } from './fixtures.mjs';
 import { readPng } from './png_read.mjs';
 import {
-  LOGS, canvasPixels, check, download, equalBytes, idle, listNames, logLines, message, openFiles, oracleArchive,
+  LOGS, canvasPixels, check, download, equalBytes, hostileManifest, idle, listNames, logLines, message, openFiles, oracleArchive,
   oraclePng, ready, samePng, shown,
 } from './helpers.mjs';
 
@@ -140,7 +140,7 @@ const REASONS = {
 // that a host cannot show, and the page goes on working.
 async function hostileFiles({ page, url, hostile }) {
   await ready(page, url);
-  const manifest = readFileSync(join(hostile, 'manifest.tsv'), 'utf8').trim().split('\n').map((l) => l.split('\t'));
+  const manifest = hostileManifest(hostile);
   // Every picture case that fails, thinned to keep the run short, and every archive case.
   const failing = manifest.filter(([, kind, , decoded]) => decoded !== '0');
   const chosen = failing.filter(([, kind], i) => kind === 'vfs' || i % 6 === 0);
@@ -272,7 +272,7 @@ async function dropAFile({ page, url }) {
 // Pictures larger than the loader's limits are refused with its sentence.
 async function overTheLimits({ page, url, hostile }) {
   await ready(page, url);
-  const names = readFileSync(join(hostile, 'manifest.tsv'), 'utf8').split('\n').map((l) => l.split('\t')[0]);
+  const names = hostileManifest(hostile).map(([file]) => file);
   for (const suffix of ['-over-limit-20000x20000', '-over-limit-65535x4097']) {
     const name = names.find((n) => n.endsWith(suffix));
     check(name, `no hostile case ${suffix}`);

@@ -5,32 +5,17 @@
 import { createHash } from 'node:crypto';
 import { appendFileSync, cpSync, mkdtempSync, readFileSync, readdirSync, rmSync, statSync } from 'node:fs';
 import { createServer } from 'node:http';
-import { readFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { createRequire } from 'node:module';
 import { CHROMIUM, launch } from './browser.mjs';
 import { ROOT } from './fixtures.mjs';
 import { readPng } from './png_read.mjs';
-import { WORK, canvasPixels, check, equalBytes, listNames, oraclePng, ready, shown, openFiles } from './helpers.mjs';
+import { WORK, canvasPixels, check, equalBytes, listNames, oraclePng, ready, serveFolder, shown, openFiles } from './helpers.mjs';
 import { addServiceWorker } from '../../web/pwa/site.mjs';
 
 const { chromium } = createRequire(new URL('../../web/package.json', import.meta.url))('playwright-core');
 const SUNSET = join(ROOT, 'samples/sunset.ipf');
-const TYPES = { js: 'text/javascript', css: 'text/css', png: 'image/png', webmanifest: 'application/manifest+json' };
-
-// A static server that stops, open connections and all: offline for sure.
-async function hostSite(dir) {
-  const server = createServer(async (request, response) => {
-    const path = new URL(request.url, 'http://x').pathname.replace(/\.\./g, '');
-    const body = await readFile(join(dir, path.endsWith('/') ? `${path}index.html` : path)).catch(() => null);
-    response.writeHead(body ? 200 : 404, { 'content-type': TYPES[path.split('.').pop()] ?? 'text/html' });
-    response.end(body);
-  });
-  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-  const stop = () => new Promise((resolve) => { server.close(resolve); server.closeAllConnections(); });
-  return { origin: `http://127.0.0.1:${server.address().port}/`, stop };
-}
 
 // Playwright's waitForFunction takes a returned promise as a yes: asynchronous questions are polled here.
 async function until(page, question, arg, what, tries = 150) {
@@ -91,7 +76,7 @@ async function offlineAndUpdated() {
   const dir = join(WORK, 'site-copy');
   rmSync(dir, { recursive: true, force: true });
   cpSync(join(ROOT, 'build/web/site'), dir, { recursive: true });
-  const host = await hostSite(dir);
+  const host = await serveFolder(dir);
   const browser = await launch();
   const { page } = browser;
   try {
@@ -148,7 +133,7 @@ async function launchForInstall() {
 // The manifest as Chromium reads it, its icons, the handlers registered on
 // install, and files launched into the app opened by the page.
 async function installedAppOpensFiles({ fx }) {
-  const host = await hostSite(join(ROOT, 'build/web/site'));
+  const host = await serveFolder(join(ROOT, 'build/web/site'));
   const app = await launchForInstall();
   try {
     const page = await app.context.newPage();

@@ -6,7 +6,7 @@ import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { createRequire } from 'node:module';
 import { ROOT } from './fixtures.mjs';
-import { LOGS, canvasPixels, check, equalBytes, idle, listNames, logLines, openFiles, oraclePng, ready, shown } from './helpers.mjs';
+import { LOGS, canvasPixels, check, equalBytes, hostileManifest, idle, listNames, logLines, openFiles, oraclePng, ready, shown } from './helpers.mjs';
 
 const require = createRequire(new URL('../../web/package.json', import.meta.url));
 const AXE = readFileSync(require.resolve('axe-core/axe.min.js'), 'utf8');
@@ -193,7 +193,7 @@ export const SCREEN_TESTS = [
 // A list whose only picture does not decode: no ZIP is offered for download,
 // the status line says why.
 async function nothingToSave({ page, url, hostile }) {
-  const manifest = readFileSync(join(hostile, 'manifest.tsv'), 'utf8').trim().split('\n').map((l) => l.split('\t'));
+  const manifest = hostileManifest(hostile);
   // A whole header with a picture that cannot be: recognised, then refused.
   const [name] = manifest.find(([file, kind, , decoded]) => kind !== 'vfs' && decoded !== '0' && /mcg-height-7fffffff/.test(file));
   await ready(page, url);
