@@ -2,7 +2,7 @@
 import { mkdirSync, readFileSync, readdirSync, rmSync } from 'node:fs';
 import { createServer } from 'node:http';
 import { readFile } from 'node:fs/promises';
-import { join } from 'node:path';
+import { basename, join } from 'node:path';
 import { fcview, ROOT } from './fixtures.mjs';
 import { readPng } from './png_read.mjs';
 
@@ -84,6 +84,15 @@ export async function ready(page, url) {
 
 export async function idle(page) {
   await page.waitForFunction(() => globalThis.fcViewer && globalThis.fcViewer.pending() === 0, null, { timeout: 20000 });
+}
+
+// Files made in the page from the bytes of these paths, dropped on the element.
+export async function dropInPage(page, selector, paths) {
+  await page.evaluate(([s, files]) => {
+    const transfer = new DataTransfer();
+    for (const [name, data] of files) transfer.items.add(new File([Uint8Array.from(atob(data), (c) => c.charCodeAt(0))], name));
+    document.querySelector(s).dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+  }, [selector, paths.map((path) => [basename(path), readFileSync(path).toString('base64')])]);
 }
 
 export async function openFiles(page, paths) {

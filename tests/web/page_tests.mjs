@@ -6,7 +6,7 @@ import { createRequire } from 'node:module';
 import { fcview, ROOT } from './fixtures.mjs';
 import { readPng } from './png_read.mjs';
 import {
-  LOGS, canvasPixels, check, download, equalBytes, hostileManifest, idle, listNames, logLines, message, openFiles, oracleArchive,
+  LOGS, canvasPixels, check, download, dropInPage, equalBytes, hostileManifest, idle, listNames, logLines, message, openFiles, oracleArchive,
   oraclePng, ready, samePng, shown,
 } from './helpers.mjs';
 
@@ -258,13 +258,7 @@ async function zipProgressAndCancel({ page, url, many }) {
 // A file dropped on the page opens as a picked one.
 async function dropAFile({ page, url }) {
   await ready(page, url);
-  const bytes = readFileSync(join(SAMPLES, 'dusk.mcg')).toString('base64');
-  await page.evaluate((data) => {
-    const raw = Uint8Array.from(atob(data), (c) => c.charCodeAt(0));
-    const transfer = new DataTransfer();
-    transfer.items.add(new File([raw], 'dusk.mcg'));
-    document.getElementById('grid').dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
-  }, bytes);
+  await dropInPage(page, '#grid', [join(SAMPLES, 'dusk.mcg')]);
   await shown(page, 'dusk.mcg');
   equalBytes(await canvasPixels(page), oraclePng(join(SAMPLES, 'dusk.mcg')).rgba, 'dropped dusk.mcg');
 }

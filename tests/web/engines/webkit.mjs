@@ -11,7 +11,7 @@ import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { basename, join } from 'node:path';
 import { createRequire } from 'node:module';
-import { hiddenIn, isFolder, locator, poll, refusingProxy, shotPath, sleep, unsupported, visibleIn } from './common.mjs';
+import { evaluatedSteps, hiddenIn, isFolder, poll, refusingProxy, shotPath, sleep, unsupported, visibleIn } from './common.mjs';
 
 const require = createRequire(new URL('../../../web/package.json', import.meta.url));
 const { Builder, By, Key } = require('selenium-webdriver');
@@ -204,17 +204,7 @@ export async function launch({ locale = 'en-US', viewport = { width: 1280, heigh
     evaluate,
     $eval: (selector, fn) => run(`return (${fn})(document.querySelector(arguments[0]))`, selector),
     $$eval: (selector, fn) => run(`return (${fn})([...document.querySelectorAll(arguments[0])])`, selector),
-    textContent: (selector) => evaluate((s) => document.querySelector(s).textContent, selector),
-    getAttribute: (selector, attribute) => evaluate(([s, a]) => document.querySelector(s).getAttribute(a), [selector, attribute]),
-    // Emptied as Playwright does (value and an input event), then typed key by key.
-    async fill(selector, text) {
-      await evaluate((s) => {
-        const field = document.querySelector(s);
-        field.value = '';
-        field.dispatchEvent(new Event('input', { bubbles: true }));
-      }, selector);
-      if (text) await (await driver.findElement(By.css(selector))).sendKeys(text);
-    },
+    ...evaluatedSteps(evaluate, async (selector, text) => (await driver.findElement(By.css(selector))).sendKeys(text)),
     selectOption: (selector, value) => evaluate(([s, v]) => {
       const field = document.querySelector(s);
       field.value = v;
@@ -228,7 +218,6 @@ export async function launch({ locale = 'en-US', viewport = { width: 1280, heigh
       await driver.actions().doubleClick(await driver.findElement(By.css(selector))).perform();
       await answerDialogs();
     },
-    isDisabled: (selector) => evaluate((s) => document.querySelector(s).disabled, selector),
     // A dialog the page opens is answered through WebDriver's alert commands once the click returns.
     once(event, handler) {
       if (event !== 'dialog') throw new Error(`no ${event} event in the WebKit driver`);
@@ -271,7 +260,6 @@ export async function launch({ locale = 'en-US', viewport = { width: 1280, heigh
     async screenshot({ path }) {
       writeFileSync(shotPath(path, name), Buffer.from(await driver.takeScreenshot(), 'base64'));
     },
-    locator: (selector) => locator(evaluate, selector),
     // Runs right after each load (WebDriver cannot run a script before the page's own).
     addInitScript: (fn) => initScripts.push(fn),
     downloads: () => evaluate(() => globalThis.fcTest.downloads.length),
