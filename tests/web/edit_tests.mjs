@@ -272,16 +272,18 @@ async function hostilePngs({ page, url, fx }) {
   for (const name of sample) {
     const file = join(dir, `${name}.png`);
     copyFileSync(join(corpus, name), file);
-    let fcviewTakes = true;
+    // fcview's refusal, "fcview: FILE: reason", or null where it takes the file.
+    let reason = null;
     try {
-      execFileSync(FCVIEW, ['encode', file, join(scratch(), 'probe.ipf')], { stdio: 'ignore' });
-    } catch {
-      fcviewTakes = false;
+      execFileSync(FCVIEW, ['encode', file, join(scratch(), 'probe.ipf')], { stdio: 'pipe' });
+    } catch (error) {
+      reason = String(error.stderr).trim().slice(`fcview: ${file}: `.length);
     }
+    const fcviewTakes = reason === null;
     const said = await step(page, ['replace', '画像.ipf', [file]]);
     check(said.error === !fcviewTakes, `${name}: fcview ${fcviewTakes ? 'takes' : 'refuses'} it, the page said "${said.text}"`);
     if (!fcviewTakes) {
-      check(said.text.startsWith(`${name}.png: `), `${name}: the refusal does not name the file: ${said.text}`);
+      check(said.text === `${name}.png: ${reason}`, `${name}: the page refused it with "${said.text}", fcview: "${reason}"`);
       check(await page.isDisabled('#save-archive'), `${name}: refused, yet a change is pending`);
       continue;
     }
