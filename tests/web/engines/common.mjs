@@ -93,9 +93,11 @@ export function folderDownloads(folder) {
       for (;;) {
         const names = entries();
         const done = names.filter((n) => !n.endsWith('.part'));
-        if (done.length && names.length === done.length) {
-          const path = join(folder, done[0]);
-          const size = `${done[0]}:${statSync(path).size}`;
+        // Firefox may still rename the file it writes: one gone since the listing is looked for again.
+        const path = join(folder, done[0] ?? '');
+        const stat = done.length && names.length === done.length ? statSync(path, { throwIfNoEntry: false }) : undefined;
+        if (stat) {
+          const size = `${done[0]}:${stat.size}`;
           if (size === last) {
             const bytes = new Uint8Array(readFileSync(path));
             rmSync(path);
