@@ -2,7 +2,7 @@
 # The package's tests with Debian's Python and pytest, against one build
 # folder: build/native, or build/sanitize (the extension under ASan and
 # UBSan, whose runtime is then preloaded into Debian's Python, which is not
-# built with them). Ends with one line: "python: N passed, N failed".
+# built with them). Ends with one line: "python: N passed, M failed, K skipped".
 #   python/tests/run.sh [BUILD]
 set -uo pipefail
 cd "$(dirname "$0")/../.."
@@ -21,9 +21,10 @@ rm -f "$log"
 count() { grep -oP "\\b[0-9]+(?= $1)" <<<"$summary" || echo 0; }
 passed=$(count passed)
 failed=$(($(count failed) + $(count 'errors?')))
+skipped=$(count skipped)
 # 5: no test was collected, which must never pass for a run.
 [ "$status" -eq 5 ] && echo "python: pytest collected no tests"
 # A crash (a sanitizer's report) or pytest failing outright is a failure too.
 [ "$status" -ne 0 ] && [ "$failed" -eq 0 ] && failed=1
-echo "python: $passed passed, $failed failed"
+echo "python: $passed passed, $failed failed, $skipped skipped"
 [ "$failed" -eq 0 ]

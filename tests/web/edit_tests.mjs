@@ -8,7 +8,7 @@ import { copyFileSync, mkdirSync, readFileSync, readdirSync, rmSync, statSync, w
 import { basename, join } from 'node:path';
 import { pngFromRows } from './png_write.mjs';
 import { fcview, FCVIEW, ROOT } from './fixtures.mjs';
-import { WORK, canvasPixels, check, download, equalBytes, listNames, logLines, oraclePng, ready, shown } from './helpers.mjs';
+import { WORK, canvasPixels, check, download, dropInPage, equalBytes, listNames, logLines, oraclePng, ready, shown } from './helpers.mjs';
 import { execFileSync } from 'node:child_process';
 
 let serial = 0;
@@ -72,11 +72,7 @@ async function step(page, [kind, a, b, c]) {
   if (kind === 'frame') return replaceFrame(page, a, b, c);
   if (kind === 'add') return act(page, () => page.setInputFiles('#add-input', a));
   if (kind === 'folder') return act(page, () => page.setInputFiles('#add-folder-input', a));
-  if (kind === 'drop') return act(page, () => page.evaluate((files) => {
-    const transfer = new DataTransfer();
-    for (const [name, data] of files) transfer.items.add(new File([Uint8Array.from(atob(data), (c) => c.charCodeAt(0))], name));
-    document.getElementById('edit-add').dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
-  }, a.map((file) => [basename(file), readFileSync(file).toString('base64')])));
+  if (kind === 'drop') return act(page, () => dropInPage(page, '#edit-add', a));
   await choose(page, a);
   if (kind === 'replace') return act(page, () => page.setInputFiles('#replace-input', b));
   if (kind === 'rename') page.once('dialog', (dialog) => dialog.accept(b));
@@ -276,16 +272,18 @@ async function hostilePngs({ page, url, fx }) {
   for (const name of sample) {
     const file = join(dir, `${name}.png`);
     copyFileSync(join(corpus, name), file);
-    let fcviewTakes = true;
+    // fcview's refusal, "fcview: FILE: reason", or null where it takes the file.
+    let reason = null;
     try {
-      execFileSync(FCVIEW, ['encode', file, join(scratch(), 'probe.ipf')], { stdio: 'ignore' });
-    } catch {
-      fcviewTakes = false;
+      execFileSync(FCVIEW, ['encode', file, join(scratch(), 'probe.ipf')], { stdio: 'pipe' });
+    } catch (error) {
+      reason = String(error.stderr).trim().slice(`fcview: ${file}: `.length);
     }
+    const fcviewTakes = reason === null;
     const said = await step(page, ['replace', '画像.ipf', [file]]);
     check(said.error === !fcviewTakes, `${name}: fcview ${fcviewTakes ? 'takes' : 'refuses'} it, the page said "${said.text}"`);
     if (!fcviewTakes) {
-      check(said.text.startsWith(`${name}.png: `), `${name}: the refusal does not name the file: ${said.text}`);
+      check(said.text === `${name}.png: ${reason}`, `${name}: the page refused it with "${said.text}", fcview: "${reason}"`);
       check(await page.isDisabled('#save-archive'), `${name}: refused, yet a change is pending`);
       continue;
     }

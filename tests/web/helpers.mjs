@@ -1,11 +1,32 @@
 // What the browser tests do to the page, and the oracle they compare with.
 import { mkdirSync, readFileSync, readdirSync, rmSync } from 'node:fs';
-import { join } from 'node:path';
+import { createServer } from 'node:http';
+import { readFile } from 'node:fs/promises';
+import { basename, join } from 'node:path';
 import { fcview, ROOT } from './fixtures.mjs';
 import { readPng } from './png_read.mjs';
 
 export const LOGS = join(ROOT, 'build/test-logs/web');
 export const WORK = join(ROOT, 'build/web/test-work');
+
+// A static server of a folder that stops, open connections and all: offline for sure.
+const TYPES = { html: 'text/html', js: 'text/javascript', css: 'text/css', png: 'image/png', webmanifest: 'application/manifest+json' };
+export async function serveFolder(dir) {
+  const server = createServer(async (request, response) => {
+    const path = new URL(request.url, 'http://x').pathname.replace(/\.\./g, '');
+    const body = await readFile(join(dir, path.endsWith('/') ? `${path}index.html` : path)).catch(() => null);
+    response.writeHead(body ? 200 : 404, { 'content-type': TYPES[path.split('.').pop()] ?? 'text/html' });
+    response.end(body);
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  const stop = () => new Promise((resolve) => { server.close(resolve); server.closeAllConnections(); });
+  return { origin: `http://127.0.0.1:${server.address().port}/`, stop };
+}
+
+// The hostile corpus's manifest: [file, kind, described or listed result, decoded result] a line.
+export function hostileManifest(hostile) {
+  return readFileSync(join(hostile, 'manifest.tsv'), 'utf8').trim().split('\n').map((l) => l.split('\t'));
+}
 
 export function check(condition, message) {
   if (!condition) throw new Error(message);
@@ -65,6 +86,15 @@ export async function idle(page) {
   await page.waitForFunction(() => globalThis.fcViewer && globalThis.fcViewer.pending() === 0, null, { timeout: 20000 });
 }
 
+// Files made in the page from the bytes of these paths, dropped on the element.
+export async function dropInPage(page, selector, paths) {
+  await page.evaluate(([s, files]) => {
+    const transfer = new DataTransfer();
+    for (const [name, data] of files) transfer.items.add(new File([Uint8Array.from(atob(data), (c) => c.charCodeAt(0))], name));
+    document.querySelector(s).dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+  }, [selector, paths.map((path) => [basename(path), readFileSync(path).toString('base64')])]);
+}
+
 export async function openFiles(page, paths) {
   await page.setInputFiles('#file-input', paths);
 }
@@ -81,15 +111,20 @@ export async function shown(page, path, frame = -1) {
   );
 }
 
-// The canvas's pixels as RGBA.
-export async function canvasPixels(page) {
-  const base64 = await page.evaluate(() => {
-    const c = document.getElementById('picture');
+// The picture canvas's pixels as RGBA, or an <img>'s as drawn on a canvas of its own size.
+export async function canvasPixels(page, selector = '#picture') {
+  const base64 = await page.evaluate((which) => {
+    let c = document.querySelector(which);
+    if (c instanceof HTMLImageElement) {
+      const image = c;
+      c = Object.assign(document.createElement('canvas'), { width: image.naturalWidth, height: image.naturalHeight });
+      c.getContext('2d').drawImage(image, 0, 0);
+    }
     const data = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
     let s = '';
     for (let i = 0; i < data.length; i += 0x8000) s += String.fromCharCode(...data.subarray(i, i + 0x8000));
     return btoa(s);
-  });
+  }, selector);
   return new Uint8Array(Buffer.from(base64, 'base64'));
 }
 

@@ -6,7 +6,7 @@ import { createRequire } from 'node:module';
 import { fcview, ROOT } from './fixtures.mjs';
 import { readPng } from './png_read.mjs';
 import {
-  LOGS, canvasPixels, check, download, equalBytes, idle, listNames, logLines, message, openFiles, oracleArchive,
+  LOGS, canvasPixels, check, download, dropInPage, equalBytes, hostileManifest, idle, listNames, logLines, message, openFiles, oracleArchive,
   oraclePng, ready, samePng, shown,
 } from './helpers.mjs';
 
@@ -100,10 +100,12 @@ async function ipqFramesByKeyboard({ page, url, fx }) {
   await page.waitForSelector('#grid:not([hidden])');
 }
 
-// A folder: everything of F&C's inside by content, archives opened, Backspace up, one ZIP.
-async function folder({ page, url, fx }) {
+// A folder, chosen or dropped: everything of F&C's inside by content, archives
+// opened, Backspace up, one ZIP.
+const folder = (how) => async ({ page, url, fx }) => {
   await ready(page, url);
-  await page.setInputFiles('#folder-input', fx.game);
+  if (how === 'drop') await page.drop('#view-pane', fx.game);
+  else await page.setInputFiles('#folder-input', fx.game);
   await page.waitForSelector('#list tbody tr');
   const names = await listNames(page);
   const want = ['game/cg/sub/anim.ipq', 'game/cg/title', 'game/data/names.vfs'];
@@ -123,18 +125,27 @@ async function folder({ page, url, fx }) {
   const expected = ['game/cg/sub/anim.ipq-00001.png', 'game/cg/sub/anim.ipq-00002.png', 'game/cg/sub/anim.ipq-00003.png',
     'game/cg/title.png', ...archive].sort();
   check(JSON.stringify(entries) === JSON.stringify(expected), `folder ZIP holds ${entries}`);
-}
+};
+
+// The page's sentences for the plug-in's result codes: the loader's, and its own for a file it does not recognise.
+const REASONS = {
+  [-1]: 'F&C picture of an unsupported depth (1, 4, 8 and 24 bits are read)',
+  2: 'not an F&C picture or archive',
+  3: 'Broken F&C picture: a header, the palette or a frame is damaged or missing',
+  10: 'F&C picture data end before the picture is complete',
+  22: 'F&C picture larger than 268435456 pixels',
+};
 
 // Hostile files, one at a time: a one-line message naming the file for each
 // that a host cannot show, and the page goes on working.
 async function hostileFiles({ page, url, hostile }) {
   await ready(page, url);
-  const manifest = readFileSync(join(hostile, 'manifest.tsv'), 'utf8').trim().split('\n').map((l) => l.split('\t'));
+  const manifest = hostileManifest(hostile);
   // Every picture case that fails, thinned to keep the run short, and every archive case.
   const failing = manifest.filter(([, kind, , decoded]) => decoded !== '0');
   const chosen = failing.filter(([, kind], i) => kind === 'vfs' || i % 6 === 0);
   let checked = 0;
-  for (const [name, kind] of chosen) {
+  for (const [name, kind, info, decoded] of chosen) {
     await openFiles(page, join(hostile, name));
     // Done when the message names the file, or the file shows as a picture or an archive's list.
     await page.waitForFunction((n) => document.getElementById('message').textContent.startsWith(n + ': ') ||
@@ -146,7 +157,11 @@ async function hostileFiles({ page, url, hostile }) {
       // A listed archive whose members are damaged: each has its own message in the list.
       continue;
     }
-    check(text.startsWith(`${name}: `) && text.length > name.length + 4 && !text.includes('\n'), `${name}: message "${text}"`);
+    // A picture's refusal gives the loader's sentence for the result the plug-in gives (describing first).
+    const code = Number(info) || Number(decoded);
+    const reason = kind === 'picture' ? REASONS[code] : '';
+    check(reason !== undefined, `${name}: no sentence known for result ${code}`);
+    check(text.startsWith(`${name}: ${reason}`) && text.length > name.length + 4 && !text.includes('\n'), `${name}: message "${text}", expected the reason "${reason}"`);
     // A picture that fails leaves no empty view and nothing to save.
     await idle(page);
     const left = await page.evaluate(() => [document.getElementById('viewer').hidden, document.getElementById('save-png').disabled]);
@@ -243,13 +258,7 @@ async function zipProgressAndCancel({ page, url, many }) {
 // A file dropped on the page opens as a picked one.
 async function dropAFile({ page, url }) {
   await ready(page, url);
-  const bytes = readFileSync(join(SAMPLES, 'dusk.mcg')).toString('base64');
-  await page.evaluate((data) => {
-    const raw = Uint8Array.from(atob(data), (c) => c.charCodeAt(0));
-    const transfer = new DataTransfer();
-    transfer.items.add(new File([raw], 'dusk.mcg'));
-    document.getElementById('grid').dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
-  }, bytes);
+  await dropInPage(page, '#grid', [join(SAMPLES, 'dusk.mcg')]);
   await shown(page, 'dusk.mcg');
   equalBytes(await canvasPixels(page), oraclePng(join(SAMPLES, 'dusk.mcg')).rgba, 'dropped dusk.mcg');
 }
@@ -257,7 +266,7 @@ async function dropAFile({ page, url }) {
 // Pictures larger than the loader's limits are refused with its sentence.
 async function overTheLimits({ page, url, hostile }) {
   await ready(page, url);
-  const names = readFileSync(join(hostile, 'manifest.tsv'), 'utf8').split('\n').map((l) => l.split('\t')[0]);
+  const names = hostileManifest(hostile).map(([file]) => file);
   for (const suffix of ['-over-limit-20000x20000', '-over-limit-65535x4097']) {
     const name = names.find((n) => n.endsWith(suffix));
     check(name, `no hostile case ${suffix}`);
@@ -317,7 +326,8 @@ export const TESTS = [
   ['pictures of every depth equal fcview', picturesOfEveryDepth],
   ['archive view, raw bytes and ZIP', archiveView],
   ['IPQ frames by keyboard', ipqFramesByKeyboard],
-  ['folder', folder],
+  ['folder', folder('input')],
+  ['folder dropped', folder('drop')],
   ['hostile files', hostileFiles],
   ['folder of thousands of files', largeHostileFolder],
   ['address after reload', addressAfterReload],

@@ -4,7 +4,8 @@ import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { createRequire } from 'node:module';
 import { KIND_MEMBERS } from './fixtures.mjs';
-import { check, download, equalBytes, idle, listNames, openFiles, ready } from './helpers.mjs';
+import { readPng } from './png_read.mjs';
+import { canvasPixels, check, download, equalBytes, idle, listNames, openFiles, oraclePng, ready, samePng } from './helpers.mjs';
 
 const require = createRequire(new URL('../../web/package.json', import.meta.url));
 const { unzipSync } = require('fflate');
@@ -32,23 +33,27 @@ async function openMember(page, name) {
 }
 
 const facts = (page) => page.$$eval('#preview-facts dd', (dds) => dds.map((d) => d.textContent));
+const shownLines = (page) => page.$$eval('.text-lines li', (li) => li.map((l) => l.textContent));
+
+// A text named by its encoding and shown line by line as Node's own decoder reads its bytes.
+const decodedAs = (label, encoding) => async (page, name) => {
+  check((await facts(page)).includes(label), `${name}: facts ${await facts(page)}`);
+  const want = new TextDecoder(encoding).decode(KIND_MEMBERS[name]).split(/\r?\n/);
+  const lines = await shownLines(page);
+  check(JSON.stringify(lines) === JSON.stringify(want), `${name}: lines ${JSON.stringify(lines)}, expected ${JSON.stringify(want)}`);
+};
 const note = (page) => page.$eval('#preview-note', (p) => p.textContent);
 
 // Each member as the viewer shows it: [name, what must hold once shown].
 const PREVIEWS = [
-  ['SCENE.TXT', async (page) => {
-    const lines = await page.$$eval('.text-lines li', (li) => li.map((l) => l.textContent));
-    check(JSON.stringify(lines) === JSON.stringify(['line one', 'こんにちは', 'the end', '']), `lines ${JSON.stringify(lines)}`);
-    check((await facts(page)).includes('Shift_JIS (code page 932)'), `facts ${await facts(page)}`);
+  ['SCENE.TXT', async (page, name) => {
+    await decodedAs('Shift_JIS (code page 932)', 'shift_jis')(page, name);
     await page.fill('#text-search', 'END');
     await page.waitForSelector('.text-lines li.hit mark');
     check(await page.$eval('.text-lines li.hit', (l) => l.textContent) === 'the end', 'the search found another line');
   }],
-  ['UTF8.TXT', async (page) => check((await facts(page)).includes('UTF-8 (BOM)'), `facts ${await facts(page)}`)],
-  ['UTF16.TXT', async (page) => {
-    check((await facts(page)).includes('UTF-16LE (BOM)'), `facts ${await facts(page)}`);
-    check(await page.$eval('.text-lines li', (l) => l.textContent) === 'ab', 'the first UTF-16 line');
-  }],
+  ['UTF8.TXT', decodedAs('UTF-8 (BOM)', 'utf-8')],
+  ['UTF16.TXT', decodedAs('UTF-16LE (BOM)', 'utf-16le')],
   ['BAD.TXT', async (page) => {
     await page.waitForSelector('pre.hex');
     check(/shown as bytes/.test(await note(page)), `note "${await note(page)}"`);
@@ -69,9 +74,10 @@ const PREVIEWS = [
     await page.waitForSelector('pre.hex');
     check(/cannot play/.test(await note(page)), `note "${await note(page)}"`);
   }],
-  ['PIC.PNG', async (page) => {
+  ['PIC.PNG', async (page, name, fx) => {
     await page.waitForSelector('#image[data-size]');
     check(await page.$eval('#image', (i) => i.dataset.size) === '45x31', 'the PNG\'s size');
+    equalBytes(await canvasPixels(page, '#image'), readPng(readFileSync(join(fx.png, 'd24.png'))).rgba, 'PIC.PNG as shown');
   }],
 ];
 
@@ -83,7 +89,7 @@ async function previews({ page, url, fx }) {
   for (const [name, shown] of PREVIEWS) {
     await openMember(page, name);
     await page.waitForSelector(`#preview[data-shown="${name}"]`);
-    await shown(page);
+    await shown(page, name, fx);
     await page.click('#up');
     await page.waitForSelector('#preview', { state: 'hidden' });
   }
@@ -128,6 +134,7 @@ async function everyMemberZip({ page, url, fx }) {
   const whole = unzipSync((await download(page, () => page.click('#save-members'))).bytes);
   check(JSON.stringify(Object.keys(whole).sort()) === JSON.stringify([...Object.keys(members), 'P8.IPF.png'].sort()), `entries ${Object.keys(whole)}`);
   for (const [name, bytes] of Object.entries(members)) equalBytes(whole[name], new Uint8Array(bytes), `${name} in the ZIP`);
+  samePng(readPng(whole['P8.IPF.png']), oraclePng(join(fx.pics, 'p8.ipf')), 'P8.IPF.png in the ZIP');
   await page.selectOption('#kind-filter', 'sound');
   const sounds = unzipSync((await download(page, () => page.click('#save-members'))).bytes);
   check(JSON.stringify(Object.keys(sounds).sort()) === JSON.stringify(['BROKEN.WAV', 'VOICE.WAV']), `filtered entries ${Object.keys(sounds)}`);

@@ -2,34 +2,20 @@
 // offline after the first visit, a new build replacing the offline copy,
 // and the app installed through the DevTools protocol opening the files a
 // file manager hands to it.
-import { appendFileSync, cpSync, mkdtempSync, readFileSync, readdirSync, rmSync } from 'node:fs';
+import { createHash } from 'node:crypto';
+import { appendFileSync, cpSync, mkdtempSync, readFileSync, readdirSync, rmSync, statSync } from 'node:fs';
 import { createServer } from 'node:http';
-import { readFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { createRequire } from 'node:module';
 import { CHROMIUM, launch } from './browser.mjs';
 import { ROOT } from './fixtures.mjs';
 import { readPng } from './png_read.mjs';
-import { WORK, canvasPixels, check, equalBytes, listNames, oraclePng, ready, shown, openFiles } from './helpers.mjs';
-import { addServiceWorker, cacheList } from '../../web/pwa/site.mjs';
+import { WORK, canvasPixels, check, equalBytes, listNames, oraclePng, ready, serveFolder, shown, openFiles } from './helpers.mjs';
+import { addServiceWorker } from '../../web/pwa/site.mjs';
 
 const { chromium } = createRequire(new URL('../../web/package.json', import.meta.url))('playwright-core');
 const SUNSET = join(ROOT, 'samples/sunset.ipf');
-const TYPES = { js: 'text/javascript', css: 'text/css', png: 'image/png', webmanifest: 'application/manifest+json' };
-
-// A static server that stops, open connections and all: offline for sure.
-async function hostSite(dir) {
-  const server = createServer(async (request, response) => {
-    const path = new URL(request.url, 'http://x').pathname.replace(/\.\./g, '');
-    const body = await readFile(join(dir, path.endsWith('/') ? `${path}index.html` : path)).catch(() => null);
-    response.writeHead(body ? 200 : 404, { 'content-type': TYPES[path.split('.').pop()] ?? 'text/html' });
-    response.end(body);
-  });
-  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-  const stop = () => new Promise((resolve) => { server.close(resolve); server.closeAllConnections(); });
-  return { origin: `http://127.0.0.1:${server.address().port}/`, stop };
-}
 
 // Playwright's waitForFunction takes a returned promise as a yes: asynchronous questions are polled here.
 async function until(page, question, arg, what, tries = 150) {
@@ -54,6 +40,26 @@ async function visitUntilReplaced(page, origin, next) {
   throw new Error('the new build did not replace the old one in four visits');
 }
 
+// The build a site folder's worker names, as its file on disk says.
+const workerVersion = (dir) => /const VERSION = "([0-9a-f]+)"/.exec(readFileSync(join(dir, 'sw.js'), 'utf8'))[1];
+
+// The offline copy holds exactly the folder's files as they are on disk (the
+// worker's own file aside; the folder's address is its index.html), byte for byte.
+async function holdsTheFolder(page, origin, dir) {
+  const files = readdirSync(dir, { recursive: true }).filter((f) => f !== 'sw.js' && statSync(join(dir, f)).isFile());
+  const want = Object.fromEntries([['./', 'index.html'], ...files.map((f) => [f, f])].map(([url, file]) =>
+    [new URL(url, origin).href, createHash('sha256').update(readFileSync(join(dir, file))).digest('hex')]));
+  const held = await page.evaluate(async () => {
+    const cache = await caches.open((await caches.keys())[0]);
+    const hex = (b) => [...new Uint8Array(b)].map((x) => x.toString(16).padStart(2, '0')).join('');
+    return Object.fromEntries(await Promise.all((await cache.keys()).map(async (r) =>
+      [r.url, hex(await crypto.subtle.digest('SHA-256', await (await cache.match(r)).arrayBuffer()))])));
+  });
+  check(JSON.stringify(Object.keys(held).sort()) === JSON.stringify(Object.keys(want).sort()), `cached ${Object.keys(held).sort()}, the folder has ${Object.keys(want).sort()}`);
+  const differ = Object.keys(want).filter((u) => held[u] !== want[u]);
+  check(differ.length === 0, `cached bytes differ from the folder's: ${differ.join(' ')}`);
+}
+
 const cacheNames = (page) => page.evaluate(async () => (await caches.keys()).map((n) => n.split(' ').pop()).sort());
 
 async function showsSunset(page) {
@@ -70,16 +76,15 @@ async function offlineAndUpdated() {
   const dir = join(WORK, 'site-copy');
   rmSync(dir, { recursive: true, force: true });
   cpSync(join(ROOT, 'build/web/site'), dir, { recursive: true });
-  const host = await hostSite(dir);
+  const host = await serveFolder(dir);
   const browser = await launch();
   const { page } = browser;
   try {
     await ready(page, host.origin);
     await page.waitForFunction(() => navigator.serviceWorker.controller !== null, null, { timeout: 15000 });
-    const { version: old, files } = cacheList(dir);
-    const held = await page.evaluate(async () => (await (await caches.open((await caches.keys())[0])).keys()).map((r) => r.url));
-    check(JSON.stringify(await cacheNames(page)) === JSON.stringify([old]), `caches ${await cacheNames(page)}, build ${old}`);
-    check(JSON.stringify(held.sort()) === JSON.stringify(files.map((f) => new URL(f, host.origin).href).sort()), `cached ${held}`);
+    const old = workerVersion(dir);
+    check(JSON.stringify(await cacheNames(page)) === JSON.stringify([old]), `caches ${await cacheNames(page)}, the worker's build ${old}`);
+    await holdsTheFolder(page, host.origin, dir);
 
     appendFileSync(join(dir, 'style.css'), '\n/* the next build */\n');
     const next = addServiceWorker(dir).version;
@@ -87,7 +92,7 @@ async function offlineAndUpdated() {
     await until(page, async () => (await navigator.serviceWorker.getRegistration()).waiting !== null, null, 'the new build waits');
     check(JSON.stringify(await cacheNames(page)) === JSON.stringify([old, next].sort()), `while the old page is open: ${await cacheNames(page)}`);
     await visitUntilReplaced(page, host.origin, next);
-    check((await page.evaluate(async () => (await caches.match('style.css')).text())).includes('the next build'), 'the old style.css is kept');
+    await holdsTheFolder(page, host.origin, dir);
 
     await host.stop();
     await browser.context.setOffline(true);
@@ -128,7 +133,7 @@ async function launchForInstall() {
 // The manifest as Chromium reads it, its icons, the handlers registered on
 // install, and files launched into the app opened by the page.
 async function installedAppOpensFiles({ fx }) {
-  const host = await hostSite(join(ROOT, 'build/web/site'));
+  const host = await serveFolder(join(ROOT, 'build/web/site'));
   const app = await launchForInstall();
   try {
     const page = await app.context.newPage();

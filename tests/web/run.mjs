@@ -11,12 +11,10 @@
 // launches its browser itself, from context.launch).
 // A step a driver cannot perform makes the test "skip" in that engine, by name.
 import { existsSync, mkdirSync } from 'node:fs';
-import { createServer } from 'node:http';
-import { readFile } from 'node:fs/promises';
-import { join, extname } from 'node:path';
+import { join } from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { makeFixtures, makeManyArchive, ROOT } from './fixtures.mjs';
-import { LOGS, WORK, check, openFiles, ready, shown, idle } from './helpers.mjs';
+import { LOGS, WORK, check, openFiles, ready, serveFolder, shown, idle } from './helpers.mjs';
 import { TESTS } from './page_tests.mjs';
 import { SCREEN_TESTS } from './screen_tests.mjs';
 import { PREVIEW_TESTS } from './preview_tests.mjs';
@@ -28,22 +26,6 @@ const SINGLE = join(BUILD, 'fc-viewer.html');
 const HOSTILE = process.env.FC_HOSTILE_DIR || join(BUILD, 'hostile');
 const ENGINES = ['chromium', 'firefox', 'webkit'];
 
-function serveSite(dir) {
-  const types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css' };
-  const server = createServer(async (request, response) => {
-    const path = new URL(request.url, 'http://x').pathname;
-    try {
-      const body = await readFile(join(dir, path === '/' ? 'index.html' : path.replace(/\.\./g, '')));
-      response.writeHead(200, { 'content-type': types[extname(path) || '.html'] ?? 'application/octet-stream' });
-      response.end(body);
-    } catch {
-      response.writeHead(404);
-      response.end();
-    }
-  });
-  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
-}
-
 // requests is null where the engine's driver cannot record them (said once per engine).
 function onlyLocal(requests, allowed) {
   if (!requests) return;
@@ -53,8 +35,7 @@ function onlyLocal(requests, allowed) {
 
 // The site folder from a static server: loads, decodes in its workers, asks for nothing else.
 async function siteFolder({ fx, launch }) {
-  const server = await serveSite(join(BUILD, 'site'));
-  const origin = `http://127.0.0.1:${server.address().port}/`;
+  const { origin, stop } = await serveFolder(join(BUILD, 'site'));
   const browser = await launch();
   try {
     await ready(browser.page, origin);
@@ -68,7 +49,7 @@ async function siteFolder({ fx, launch }) {
     check(problems.length === 0, problems.join('; '));
   } finally {
     await browser.close();
-    server.close();
+    await stop();
   }
 }
 
@@ -142,8 +123,7 @@ async function main() {
     for (const key of Object.keys(total)) total[key] += counts[key];
   }
   console.log(`browser tests took ${((Date.now() - started) / 1000).toFixed(1)} s in ${engines.join(', ')}`);
-  console.log(`web: ${total.skip} skipped`);
-  console.log(`web: ${total.ok} passed, ${total.fail} failed`);
+  console.log(`web: ${total.ok} passed, ${total.fail} failed, ${total.skip} skipped`);
   process.exit(total.fail === 0 ? 0 : 1);
 }
 
@@ -152,6 +132,6 @@ process.on('unhandledRejection', (error) => console.log(`# left behind by a test
 
 main().catch((error) => {
   console.log(`FAIL setting up: ${error.message}`);
-  console.log('web: 0 passed, 1 failed');
+  console.log('web: 0 passed, 1 failed, 0 skipped');
   process.exit(1);
 });

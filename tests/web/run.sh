@@ -5,7 +5,7 @@
 # the writers' libraries) and web/build.sh's output in build/web/; builds
 # only the small tool that dumps the hostile corpus into a folder. Prints a
 # line "web-ENGINE: N passed, M failed, K skipped (T s)" per engine and ends
-# with the line "web: N passed, M failed"; a non-zero status on any failure.
+# with the line "web: N passed, M failed, K skipped"; a non-zero status on any failure.
 set -u
 root=$(cd "$(dirname "$0")/../.." && pwd)
 native=${FC_NATIVE_BUILD:-$root/build/native}
@@ -15,7 +15,7 @@ mkdir -p "$logs" "$out"
 
 fail_setup() {
   echo "web tests: $*"
-  echo "web: 0 passed, 1 failed"
+  echo "web: 0 passed, 1 failed, 0 skipped"
   exit 1
 }
 
@@ -49,5 +49,5 @@ if [ ! -f "$out/hostile/manifest.tsv" ]; then
 fi
 
 cd "$root/web" && FCVIEW="$native/fcview/fcview" nice node "$root/tests/web/run.mjs" "$@" 2>&1 | tee "$logs/run.log"
-status=$(tail -1 "$logs/run.log" | sed -n 's/^web: [0-9]* passed, \([0-9]*\) failed$/\1/p')
+status=$(tail -1 "$logs/run.log" | sed -n 's/^web: [0-9]* passed, \([0-9]*\) failed, [0-9]* skipped$/\1/p')
 [ "$status" = "0" ]

@@ -1,12 +1,12 @@
 // The page on a phone and a tablet (one pane at a time, every action reachable,
 // nothing wider than the screen, pictures at 1:1 with exact pixels) and its
-// accessibility as axe-core judges it, on the archive view, the picture view
-// and the export's progress.
+// accessibility as axe-core judges it, on the archive view, the picture view,
+// a preview and the export's progress.
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { createRequire } from 'node:module';
 import { ROOT } from './fixtures.mjs';
-import { LOGS, canvasPixels, check, equalBytes, openFiles, oraclePng, ready, shown } from './helpers.mjs';
+import { LOGS, canvasPixels, check, equalBytes, hostileManifest, idle, listNames, logLines, openFiles, oraclePng, ready, shown } from './helpers.mjs';
 
 const require = createRequire(new URL('../../web/package.json', import.meta.url));
 const AXE = readFileSync(require.resolve('axe-core/axe.min.js'), 'utf8');
@@ -18,28 +18,59 @@ const SCREENS = {
   narrowWebKit: { viewport: { width: 450, height: 844 } },
 };
 
-// Nothing scrolls sideways, and every control of the toolbar, the menu and the
-// picture view can be reached: on screen, not covered, once the menu is open.
-async function checkReachable(page, what) {
+// Nothing scrolls sideways, and every control the view offers is reached:
+// shown (a hidden one is out of reach), on screen once scrolled to as a finger
+// would, not covered, and enabled or not as said. [selector, enabled]: every
+// element the selector matches, at least one. Controls of the menu are looked
+// for with the menu open where it is collapsed, the others with it closed.
+async function checkReachable(page, what, controls) {
   const overflow = await page.evaluate(() => document.documentElement.scrollWidth - window.innerWidth);
   check(overflow <= 0, `${what}: the page is ${overflow} px wider than the screen`);
   const collapsed = await page.evaluate(() => getComputedStyle(document.getElementById('menu-button')).display !== 'none');
-  if (collapsed) await page.click('#menu-button');
-  const unreachable = await page.evaluate(() => {
-    const ids = ['open-files', 'open-folder', 'up', 'fit', 'actual', 'zoom-in', 'zoom-out', 'save-png', 'save-raw', 'save-zip', 'save-members'];
-    return ids.filter((id) => {
-      const button = document.getElementById(id);
-      if (button.closest('[hidden]')) return false; // not offered in this view
-      const box = button.getBoundingClientRect();
-      const x = box.left + box.width / 2;
-      const y = box.top + box.height / 2;
-      const inside = box.width > 0 && box.left >= 0 && box.right <= window.innerWidth && box.top >= 0 && box.bottom <= window.innerHeight;
-      return !inside || !button.contains(document.elementFromPoint(x, y));
-    });
-  });
-  check(unreachable.length === 0, `${what}: out of reach: ${unreachable.join(', ')}`);
-  if (collapsed) await page.click('#menu-button');
+  const faults = [];
+  for (const inMenu of collapsed ? [false, true] : [false]) {
+    if (inMenu) await page.click('#menu-button');
+    faults.push(...await page.evaluate(([list, menu]) => list.flatMap(([selector, enabled]) => {
+      const all = [...document.querySelectorAll(selector)].filter((e) => menu === null || menu === !!e.closest('#menu'));
+      return all.flatMap((e) => {
+        e.scrollIntoView({ block: 'nearest', inline: 'nearest' });
+        const box = e.getBoundingClientRect();
+        const inside = box.width > 0 && box.height > 0 && box.left >= 0 && box.right <= innerWidth && box.top >= 0 && box.bottom <= innerHeight;
+        const seen = inside && getComputedStyle(e).visibility !== 'hidden' && e.contains(document.elementFromPoint(box.left + box.width / 2, box.top + box.height / 2));
+        if (!seen) return [`${selector}: out of reach`];
+        return e.disabled === !enabled ? [] : [`${selector}: ${enabled ? 'disabled' : 'enabled'}`];
+      });
+    }), [controls, collapsed ? inMenu : null]));
+    if (inMenu) await page.click('#menu-button');
+  }
+  // A selector found neither in the menu nor outside it is missing.
+  const missing = await page.evaluate((list) => list.filter(([s]) => !document.querySelector(s)).map(([s]) => `${s}: none`), controls);
+  faults.push(...missing);
+  check(faults.length === 0, `${what}: ${[...new Set(faults)].join(', ')}`);
 }
+
+// Clicks a control, from the menu where it is collapsed.
+async function press(page, selector) {
+  const inMenu = await page.evaluate((s) => !!document.querySelector(s).closest('#menu')
+    && getComputedStyle(document.getElementById('menu-button')).display !== 'none', selector);
+  if (inMenu) await page.click('#menu-button');
+  await page.click(selector);
+}
+
+const on = (...selectors) => selectors.map((s) => [s, true]);
+const ENCODE = on('#encode-ipf', '#encode-mcg', '#encode-ipq');
+const VIEWS = {
+  empty: [...on('#open-files', '#open-folder'), ['#up', false], ...ENCODE],
+  archive: [...on('#open-files', '#open-folder', '#save-zip', '#save-members', '#edit-add', '#edit-add-folder'), ...ENCODE],
+  list: on('#list th button', '#filter', '#kind-filter'),
+  chosen: on('#edit-replace', '#edit-rename', '#edit-remove'),
+  edited: on('#edit-undo', '#save-archive'),
+  picture: on('#up', '#fit', '#actual', '#zoom-in', '#zoom-out', '#save-png', '#save-raw'),
+  frames: on('#frame-prev', '#frame-next', '#frame-replace'),
+  'SCENE.TXT': on('#up', '#preview-bar button', '#text-search'),
+  'BLOB.DAT': [...on('#up', '#hex-offset', '#hex-next'), ['#hex-previous', false]],
+  saving: on('#cancel'),
+};
 
 async function pictureAtOneToOne(page, file, name, what) {
   await shown(page, name);
@@ -52,31 +83,63 @@ async function pictureAtOneToOne(page, file, name, what) {
 }
 
 function onScreen(screen) {
-  return async ({ page, url, fx }) => {
+  return async ({ page, url, fx, many }) => {
     const shot = (view) => page.screenshot({ path: join(LOGS, `${screen}-${view}.png`) });
+    const reach = (view, ...lists) => checkReachable(page, `${screen}, ${view}`, lists.flat());
     await ready(page, url);
-    await checkReachable(page, `${screen}, empty`);
-    // An archive: thumbnails; a tap opens a member at 1:1.
+    await reach('empty', VIEWS.empty);
+    // An archive: thumbnails; a tap opens a member at 1:1; back, the member is chosen.
     await openFiles(page, fx.names);
     await page.waitForSelector('.cell[data-thumb=done]');
-    await checkReachable(page, `${screen}, archive`);
+    await reach('archive', VIEWS.archive);
     await shot('archive');
-    const index = await page.$$eval('#list tbody tr', (rows) => rows.findIndex((r) => r.cells[0].textContent === '画像.ipf'));
+    // The list, where one pane shows at a time, through the button that shows it.
+    const hidden = await page.evaluate(() => document.getElementById('list-pane').getClientRects().length === 0);
+    if (hidden) await press(page, '#show-list');
+    await reach('list', VIEWS.list);
+    if (hidden) await press(page, '#show-list');
+    const index = (await listNames(page)).indexOf('画像.ipf');
     await page.tap(`.cell[data-index="${index}"]`);
     await pictureAtOneToOne(page, join(fx.pics, 'p8.ipf'), '画像.ipf', `${screen}, a member`);
-    await checkReachable(page, `${screen}, member`);
+    await reach('member', VIEWS.picture);
+    await page.click('#up');
+    await page.waitForSelector('#grid:not([hidden])');
+    await reach('member chosen', VIEWS.archive, VIEWS.chosen);
+    await press(page, '#edit-remove');
+    await page.waitForFunction(() => !document.getElementById('save-archive').disabled);
+    await reach('edited', VIEWS.edited);
+    await press(page, '#edit-undo');
+    await page.waitForFunction(() => document.getElementById('save-archive').disabled);
     // A picture of its own, then an IPQ stepped by its frame buttons.
     const sunset = join(ROOT, 'samples/sunset.ipf');
     await openFiles(page, sunset);
     await pictureAtOneToOne(page, sunset, 'sunset.ipf', `${screen}, sunset.ipf`);
-    await checkReachable(page, `${screen}, picture`);
+    await reach('picture', VIEWS.picture);
     await shot('picture');
     await openFiles(page, join(fx.pics, 'anim.ipq'));
     await shown(page, 'anim.ipq');
     await page.tap('#frame-next');
     await shown(page, 'anim.ipq', 0);
     equalBytes(await canvasPixels(page), oraclePng(join(fx.pics, 'anim.ipq'), 0).rgba, `${screen}, frame 1`);
+    await reach('frames', VIEWS.picture, VIEWS.frames);
     await shot('frame');
+    // Previews of text and of bytes, each with its own bar.
+    await openFiles(page, fx.kinds);
+    await idle(page);
+    for (const name of ['SCENE.TXT', 'BLOB.DAT']) {
+      await page.tap(`.cell[data-index="${(await listNames(page)).indexOf(name)}"]`);
+      await page.waitForSelector(`#preview[data-shown="${name}"]`);
+      await reach(`preview of ${name}`, VIEWS[name]);
+      await page.click('#up');
+      await page.waitForSelector('#grid:not([hidden])');
+    }
+    // A ZIP on its way: the cancel button.
+    await openFiles(page, many);
+    await page.waitForSelector('.cell');
+    await press(page, '#save-zip');
+    await page.waitForSelector('#progress-group:not([hidden])');
+    await reach('saving', VIEWS.saving);
+    await page.click('#cancel');
   };
 }
 
@@ -107,6 +170,11 @@ async function accessible({ page, url, fx, many }) {
   await openFiles(page, join(fx.pics, 'anim.ipq'));
   await shown(page, 'anim.ipq');
   await axeViolations(page, 'the picture view');
+  await openFiles(page, fx.kinds);
+  await idle(page);
+  await page.dblclick(`#list tbody tr[data-index="${(await listNames(page)).indexOf('SCENE.TXT')}"]`);
+  await page.waitForSelector('#preview[data-shown="SCENE.TXT"]');
+  await axeViolations(page, 'a preview');
   await openFiles(page, many);
   await page.waitForSelector('#list tbody tr');
   await page.click('#save-zip');
@@ -119,13 +187,13 @@ export const SCREEN_TESTS = [
   ['phone: one pane, every action reachable, pictures at 1:1', onScreen('phone'), { ...SCREENS.phone, engines: ['chromium', 'webkit'] }],
   ['tablet: every action reachable, pictures at 1:1', onScreen('tablet'), { ...SCREENS.tablet, engines: ['chromium', 'webkit'] }],
   ['phone layout at 450 px: every action reachable, pictures at 1:1', onScreen('narrow'), { ...SCREENS.narrowWebKit, engines: ['webkit'] }],
-  ['accessibility: no axe-core violations in three views', accessible, { engines: ['chromium'] }],
+  ['accessibility: no axe-core violations in four views', accessible],
 ];
 
 // A list whose only picture does not decode: no ZIP is offered for download,
 // the status line says why.
 async function nothingToSave({ page, url, hostile }) {
-  const manifest = readFileSync(join(hostile, 'manifest.tsv'), 'utf8').trim().split('\n').map((l) => l.split('\t'));
+  const manifest = hostileManifest(hostile);
   // A whole header with a picture that cannot be: recognised, then refused.
   const [name] = manifest.find(([file, kind, , decoded]) => kind !== 'vfs' && decoded !== '0' && /mcg-height-7fffffff/.test(file));
   await ready(page, url);
@@ -135,7 +203,12 @@ async function nothingToSave({ page, url, hostile }) {
   await page.click('#save-zip');
   await page.waitForFunction(() => /^Saved 0 pictures/.test(document.getElementById('message').textContent));
   check(await page.evaluate(() => document.getElementById('message').classList.contains('error')), 'an empty export is not shown as a failure');
+  // Settled (no work left, a moment for a download to start), nothing was offered; the log says why.
+  await idle(page);
+  await new Promise((resolve) => setTimeout(resolve, 1000));
   check((await page.downloads()) === before, 'a ZIP without pictures was offered');
+  const why = (await logLines(page)).find((line) => line.includes(name));
+  check(why?.includes('Broken F&C picture'), `the log gives no reason for ${name}: ${why}`);
 }
 
 SCREEN_TESTS.push(['a ZIP with no picture in it is not saved', nothingToSave]);

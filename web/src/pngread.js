@@ -23,6 +23,8 @@ function readChunks(bytes) {
   const found = { idat: [], palette: null, trns: null, header: null };
   // What follows the image data is never read: the picture is whole without it.
   for (let at = 8; ; ) {
+    // The header's refusals come as the image data begins, where fcview's reader stops reading the header.
+    if (found.header && found.idat.length === 0 && at + 8 <= bytes.length && view.getUint32(at + 4) === 0x49444154) refuseHeader(found.header);
     const past = at + 12 > bytes.length || view.getUint32(at) > 0x7fffffff || at + 12 + view.getUint32(at) > bytes.length;
     if (past && found.idat.length > 0) return found;
     if (past) throw damaged('the file ends early');
@@ -44,6 +46,12 @@ function readChunks(bytes) {
     else if (type === 'IEND') return found;
     else if (critical) throw damaged(`${type}: unknown critical chunk`);
   }
+}
+
+// What the F&C formats cannot hold, known from the header alone.
+function refuseHeader(h) {
+  if (h.depth === 16) throw refusal('has 16-bit samples; these formats hold 8 bits a sample at most');
+  if (h.width * h.height > 2 ** 28) throw refusal('is too large');
 }
 
 function header(data) {
@@ -192,8 +200,7 @@ export async function readPng(bytes, name) {
     if (bytes.length < 8 || SIGNATURE.some((b, i) => bytes[i] !== b)) throw refusal('is not a PNG file');
     const found = readChunks(bytes);
     const h = found.header;
-    if (h.depth === 16) throw refusal('has 16-bit samples; these formats hold 8 bits a sample at most');
-    if (h.width * h.height > 2 ** 28) throw refusal('is too large');
+    refuseHeader(h);
     if (found.idat.length === 0) throw damaged('no image data');
     const pixels = await samples(h, found.idat);
     const picture = h.type === 0 || h.type === 3 ? indexed(h, pixels, found) : trueColour(h, pixels, found);

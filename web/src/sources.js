@@ -171,21 +171,34 @@ async function walkEntry(entry, out) {
   }
 }
 
+// Every file below a dropped folder's handle, where the browser gives one
+// (Chromium: on a page opened from file:// its entries cannot be read).
+async function walkHandle(handle, path, out) {
+  if (handle.kind === 'file') {
+    out.push({ file: await handle.getFile(), path });
+    return;
+  }
+  for await (const [name, child] of handle.entries()) await walkHandle(child, `${path}/${name}`, out);
+}
+
 // Files from a drop: {files: [{file, path}], folder: the dropped folder's name or null}.
 export async function droppedFiles(dataTransfer) {
   // Taken before the first wait: the drop's items last only as long as its event.
   // A dropped file is taken as the File it is: WebKit's entry of a file made
   // in memory has no path, and reading it through the entry fails.
-  const dropped = [...dataTransfer.items].filter((i) => i.kind === 'file')
-    .map((i) => ({ entry: i.webkitGetAsEntry?.(), file: i.getAsFile() })).filter((d) => d.entry);
+  const dropped = [...dataTransfer.items].filter((i) => i.kind === 'file').map((i) => {
+    const entry = i.webkitGetAsEntry?.();
+    return { entry, file: i.getAsFile(), handle: entry?.isDirectory ? i.getAsFileSystemHandle?.() : null };
+  }).filter((d) => d.entry);
   const entries = dropped.map((d) => d.entry);
   const out = [];
   if (entries.length === 0) {
     for (const file of dataTransfer.files) out.push({ file, path: file.name });
     return { files: out, folder: null };
   }
-  for (const { entry, file } of dropped) {
+  for (const { entry, file, handle } of dropped) {
     if (entry.isFile && file) out.push({ file, path: file.name });
+    else if (handle) await walkHandle(await handle, entry.name, out);
     else await walkEntry(entry, out);
   }
   const folder = entries.length === 1 && entries[0].isDirectory ? entries[0].name : null;

@@ -40,6 +40,18 @@ export async function launch(options = {}) {
     addInitScript: (fn) => p.addInitScript(fn),
     // Chromium's own protocol, for input the other drivers have no call for (touch points).
     context: () => ({ newCDPSession: () => p.context().newCDPSession(p) }),
+    // Files or folders from disk dropped on the element's centre, as a file
+    // manager's drag arrives (Chromium's DevTools protocol, Input.dispatchDragEvent).
+    async drop(selector, paths) {
+      const cdp = await p.context().newCDPSession(p);
+      const { x, y } = await p.$eval(selector, (e) => {
+        const r = e.getBoundingClientRect();
+        return { x: r.left + r.width / 2, y: r.top + r.height / 2 };
+      });
+      const data = { items: [], files: [paths].flat(), dragOperationsMask: 1 };
+      for (const type of ['dragEnter', 'dragOver', 'drop']) await cdp.send('Input.dispatchDragEvent', { type, x, y, data });
+      await cdp.detach();
+    },
     downloads: async () => downloads,
     async download(click) {
       const [file] = await Promise.all([p.waitForEvent('download', { timeout: 30000 }), click()]);

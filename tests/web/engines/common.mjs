@@ -48,6 +48,25 @@ export function hiddenIn(selector) {
   return ![...document.querySelectorAll(selector)].some((e) => e.getClientRects().length > 0 && getComputedStyle(e).visibility !== 'hidden');
 }
 
+// The page steps that need nothing but evaluate(), and typing keys for fill.
+export function evaluatedSteps(evaluate, type) {
+  return {
+    textContent: (selector) => evaluate((s) => document.querySelector(s).textContent, selector),
+    getAttribute: (selector, attribute) => evaluate(([s, a]) => document.querySelector(s).getAttribute(a), [selector, attribute]),
+    isDisabled: (selector) => evaluate((s) => document.querySelector(s).disabled, selector),
+    locator: (selector) => locator(evaluate, selector),
+    // Emptied as Playwright does (value and an input event), then typed key by key.
+    async fill(selector, text) {
+      await evaluate((s) => {
+        const field = document.querySelector(s);
+        field.value = '';
+        field.dispatchEvent(new Event('input', { bubbles: true }));
+      }, selector);
+      if (text) await type(selector, text);
+    },
+  };
+}
+
 // The few locator calls the tests make, on evaluate() alone.
 export function locator(evaluate, selector) {
   return {
@@ -74,9 +93,11 @@ export function folderDownloads(folder) {
       for (;;) {
         const names = entries();
         const done = names.filter((n) => !n.endsWith('.part'));
-        if (done.length && names.length === done.length) {
-          const path = join(folder, done[0]);
-          const size = `${done[0]}:${statSync(path).size}`;
+        // Firefox may still rename the file it writes: one gone since the listing is looked for again.
+        const path = join(folder, done[0] ?? '');
+        const stat = done.length && names.length === done.length ? statSync(path, { throwIfNoEntry: false }) : undefined;
+        if (stat) {
+          const size = `${done[0]}:${stat.size}`;
           if (size === last) {
             const bytes = new Uint8Array(readFileSync(path));
             rmSync(path);

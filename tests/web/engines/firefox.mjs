@@ -5,7 +5,7 @@ import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { createRequire } from 'node:module';
-import { folderDownloads, isFolder, locator, shotPath, unsupported } from './common.mjs';
+import { evaluatedSteps, folderDownloads, shotPath, unsupported } from './common.mjs';
 
 const require = createRequire(new URL('../../../web/package.json', import.meta.url));
 const puppeteer = require('puppeteer-core');
@@ -59,27 +59,16 @@ export async function launch({ offline = false, locale = 'en-US', viewport = { w
     evaluate,
     $eval: (selector, fn) => p.$eval(selector, fn),
     $$eval: (selector, fn) => p.$$eval(selector, fn),
-    textContent: (selector) => p.$eval(selector, (e) => e.textContent),
-    getAttribute: (selector, attribute) => p.$eval(selector, (e, a) => e.getAttribute(a), attribute),
-    // Emptied as Playwright does (value and an input event: puppeteer's fill('') leaves the text), then typed.
-    async fill(selector, text) {
-      await p.$eval(selector, (field) => {
-        field.value = '';
-        field.dispatchEvent(new Event('input', { bubbles: true }));
-      });
-      if (text) await p.type(selector, text);
-    },
+    // puppeteer's fill('') leaves the text: emptied and typed as in the other engines.
+    ...evaluatedSteps(evaluate, (selector, text) => p.type(selector, text)),
     selectOption: (selector, value) => p.select(selector, value),
     click: (selector) => p.click(selector),
     dblclick: (selector) => p.click(selector, { count: 2 }),
-    isDisabled: (selector) => p.$eval(selector, (e) => e.disabled),
     once: (event, handler) => p.once(event, handler),
     // Dialogs as Playwright gives them; a file chooser through puppeteer's own wait.
     async waitForEvent(event, { timeout = 30000 } = {}) {
       if (event === 'filechooser') {
-        const chooser = await p.waitForFileChooser({ timeout }).catch((e) => {
-          throw unsupported(`puppeteer cannot catch Firefox's file chooser (${e.message.split('\n')[0]})`);
-        });
+        const chooser = await p.waitForFileChooser({ timeout });
         return { setFiles: (files) => chooser.accept([files].flat()) };
       }
       if (event !== 'dialog') throw new Error(`no ${event} event in the Firefox driver`);
@@ -100,13 +89,18 @@ export async function launch({ offline = false, locale = 'en-US', viewport = { w
     tap: (selector) => p.tap(selector),
     focus: (selector) => p.focus(selector),
     keyboard: { press: (key) => p.keyboard.press(key) },
+    // Firefox's BiDi input.setFiles refuses a folder (its windowglobal input
+    // module reads each path as one file): that refusal alone is a skip.
     async setInputFiles(selector, paths) {
-      const files = [paths].flat();
-      if (files.some(isFolder)) throw unsupported('Firefox over BiDi cannot put a folder into a file input');
-      await (await p.$(selector)).uploadFile(...files);
+      await (await p.$(selector)).uploadFile(...[paths].flat()).catch((e) => {
+        if (/NS_ERROR_FILE_IS_DIRECTORY/.test(e.message)) throw unsupported('Firefox\'s BiDi input.setFiles refuses a folder (NS_ERROR_FILE_IS_DIRECTORY)');
+        throw e;
+      });
+    },
+    drop: async () => {
+      throw unsupported('WebDriver BiDi carries no files in a drag (input.performActions moves the pointer only)');
     },
     screenshot: ({ path }) => p.screenshot({ path: shotPath(path, name) }),
-    locator: (selector) => locator(evaluate, selector),
     addInitScript: (fn) => p.evaluateOnNewDocument(fn),
     downloads: async () => saved.count(),
     download: (click) => saved.next(click),

@@ -9,9 +9,9 @@ import { spawn } from 'node:child_process';
 import { existsSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
-import { join } from 'node:path';
+import { basename, join } from 'node:path';
 import { createRequire } from 'node:module';
-import { hiddenIn, isFolder, locator, poll, refusingProxy, shotPath, sleep, unsupported, visibleIn } from './common.mjs';
+import { evaluatedSteps, hiddenIn, isFolder, poll, refusingProxy, shotPath, sleep, unsupported, visibleIn } from './common.mjs';
 
 const require = createRequire(new URL('../../../web/package.json', import.meta.url));
 const { Builder, By, Key } = require('selenium-webdriver');
@@ -23,6 +23,7 @@ export const notChecked = [
   'requests for file: URLs (WebDriver reports no requests; those to the network are seen by a refusing proxy)',
   'downloads saved by the browser (MiniBrowser under automation saves none): the bytes the page hands to its download link are checked instead',
   'touch input (WebDriver on WebKitGTK has none): a tap is a click, sizes are the window\'s',
+  'a drag from the desktop (WebDriver\'s actions carry no files): a drop hands the page the entries WebKit makes of the paths through a file input',
   'errors inside workers (only the page\'s own errors and console.error are seen)',
 ];
 
@@ -176,6 +177,17 @@ export async function launch({ locale = 'en-US', viewport = { width: 1280, heigh
     await evaluate(() => delete globalThis.fcTest.chooser);
     return { setFiles: (files) => page.setInputFiles(`#${id}`, files) };
   };
+  // A file input of the harness's own, away from the page's handlers: the
+  // driver puts the paths into it, then fn(arg) reads it in the page.
+  const probe = async (paths, fn, arg) => {
+    await evaluate(() => {
+      globalThis.fcTest.probe?.remove();
+      globalThis.fcTest.probe = Object.assign(document.createElement('input'), { type: 'file', id: 'fc-test-probe', multiple: true, hidden: true });
+      document.body.append(globalThis.fcTest.probe);
+    });
+    await (await driver.findElement(By.css('#fc-test-probe'))).sendKeys(paths.join('\n'));
+    return evaluate(fn, arg);
+  };
   const page = {
     async goto(url) {
       await driver.get(url);
@@ -192,17 +204,7 @@ export async function launch({ locale = 'en-US', viewport = { width: 1280, heigh
     evaluate,
     $eval: (selector, fn) => run(`return (${fn})(document.querySelector(arguments[0]))`, selector),
     $$eval: (selector, fn) => run(`return (${fn})([...document.querySelectorAll(arguments[0])])`, selector),
-    textContent: (selector) => evaluate((s) => document.querySelector(s).textContent, selector),
-    getAttribute: (selector, attribute) => evaluate(([s, a]) => document.querySelector(s).getAttribute(a), [selector, attribute]),
-    // Emptied as Playwright does (value and an input event), then typed key by key.
-    async fill(selector, text) {
-      await evaluate((s) => {
-        const field = document.querySelector(s);
-        field.value = '';
-        field.dispatchEvent(new Event('input', { bubbles: true }));
-      }, selector);
-      if (text) await (await driver.findElement(By.css(selector))).sendKeys(text);
-    },
+    ...evaluatedSteps(evaluate, async (selector, text) => (await driver.findElement(By.css(selector))).sendKeys(text)),
     selectOption: (selector, value) => evaluate(([s, v]) => {
       const field = document.querySelector(s);
       field.value = v;
@@ -216,7 +218,6 @@ export async function launch({ locale = 'en-US', viewport = { width: 1280, heigh
       await driver.actions().doubleClick(await driver.findElement(By.css(selector))).perform();
       await answerDialogs();
     },
-    isDisabled: (selector) => evaluate((s) => document.querySelector(s).disabled, selector),
     // A dialog the page opens is answered through WebDriver's alert commands once the click returns.
     once(event, handler) {
       if (event !== 'dialog') throw new Error(`no ${event} event in the WebKit driver`);
@@ -235,15 +236,30 @@ export async function launch({ locale = 'en-US', viewport = { width: 1280, heigh
     keyboard: {
       press: (key) => driver.actions().keyDown(KEYS[key] ?? key).keyUp(KEYS[key] ?? key).perform(),
     },
+    // WebKitWebDriver puts a folder in as one file named after it, nothing
+    // below it: seen in a probe, that alone is a skip.
     async setInputFiles(selector, paths) {
       const files = [paths].flat();
-      if (files.some(isFolder)) throw unsupported('WebKitWebDriver puts a folder into a file input as one empty file');
+      if (files.some(isFolder)) {
+        const got = await probe(files, () => [...globalThis.fcTest.probe.files].map((f) => f.webkitRelativePath || f.name));
+        if (got.length === files.length && got.every((n, i) => n === basename(files[i]))) {
+          throw unsupported(`WebKitWebDriver puts a folder into a file input as one file named after it (${got.join(', ')})`);
+        }
+      }
       await (await driver.findElement(By.css(selector))).sendKeys(files.join('\n'));
     },
+    // WebDriver's actions carry no files in a drag: the page's drop handler
+    // gets the entries WebKit itself makes of the paths (a probe's webkitEntries).
+    drop: (selector, paths) => probe([paths].flat(), (target) => {
+      const { files, webkitEntries } = globalThis.fcTest.probe;
+      const items = webkitEntries.map((entry, i) => ({ kind: 'file', webkitGetAsEntry: () => entry, getAsFile: () => files[i] }));
+      const event = new DragEvent('drop', { bubbles: true, cancelable: true });
+      Object.defineProperty(event, 'dataTransfer', { value: { items, files, types: ['Files'] } });
+      document.querySelector(target).dispatchEvent(event);
+    }, selector),
     async screenshot({ path }) {
       writeFileSync(shotPath(path, name), Buffer.from(await driver.takeScreenshot(), 'base64'));
     },
-    locator: (selector) => locator(evaluate, selector),
     // Runs right after each load (WebDriver cannot run a script before the page's own).
     addInitScript: (fn) => initScripts.push(fn),
     downloads: () => evaluate(() => globalThis.fcTest.downloads.length),
