@@ -3,7 +3,7 @@
 # plug-ins loaded as a host loads them under Wine (also with code page 932, and
 # the dialog under Xvfb), the checks on the built DLLs and the samples, and
 # last the main job in a fresh Debian 12 root (tools/fresh-root.sh).
-# Ends with one line: "N passed, N failed".
+# Ends with one line: "N passed, N failed, N skipped".
 set -uo pipefail
 cd "$(dirname "$0")/.."
 # Where the kernel runs no 32-bit programs, the emulation for the 32-bit
@@ -22,7 +22,14 @@ logs=build/test-logs
 mkdir -p "$logs"
 passed=0
 failed=0
+skips=0
 skipped=()
+# last_count PATTERN LOG: the last number PATTERN finds in LOG, or 0.
+last_count() {
+  local count
+  count=$(grep -oP "$1" "$2" | tail -1)
+  echo "${count:-0}"
+}
 
 # run_gtest NAME COMMAND...: a GoogleTest program; its own counts are added up.
 # A program that hangs (a window that never showed up to be closed, say) is
@@ -35,6 +42,7 @@ run_gtest() {
   local status=$?
   local ok bad
   ok=$(grep -oP '^\[  PASSED  \] \K[0-9]+' "$logs/$name.log" | tail -1)
+  skips=$((skips + $(last_count '^\[  SKIPPED \] \K[0-9]+' "$logs/$name.log")))
   bad=$(grep -oP '^\[  FAILED  \] \K[0-9]+(?= tests?, listed below)' "$logs/$name.log" | tail -1)
   ok=${ok:-0}
   bad=${bad:-0}
@@ -198,6 +206,8 @@ run_counted() {
   timeout -k 30 "${FC_TEST_TIMEOUT:-1200}" "$@" >"$logs/$name.log" 2>&1
   local status=$? ok bad
   ok=$(grep -oP "$pass_pattern" "$logs/$name.log" | tail -1)
+  # Skips, from the runner's closing line ("…, K skipped") or TAP's "# skip K".
+  skips=$((skips + $(last_count '^(# skip |[a-z0-9-]+: [0-9]+ passed, [0-9]+ failed, )\K[0-9]+' "$logs/$name.log")))
   bad=$(grep -oP "$fail_pattern" "$logs/$name.log" | tail -1)
   ok=${ok:-0}
   bad=${bad:-0}
@@ -392,5 +402,5 @@ grep -h '^fresh-root main job' "$logs/fresh-root-main-job.log" || true
 if [ ${#skipped[@]} -gt 0 ]; then
   echo "skipped, as this machine can run no 32-bit Windows programs: ${skipped[*]}"
 fi
-echo "$passed passed, $failed failed"
+echo "$passed passed, $failed failed, $((skips + ${#skipped[@]})) skipped"
 [ "$failed" -eq 0 ]
