@@ -89,10 +89,11 @@ def test_hostile_archives_list_or_fail_as_the_plug_in_does(fixtures, tmp_path):
         try:
             archive = fcpictures.open_archive(fixtures / "hostile" / file)
         except OSError as error:
-            # Refused for the plug-in's own reason: not an archive, or the listing's result.
+            # Refused for the plug-in's own reason, in the package's words: not an archive, or broken.
             said = str(error)
             assert int(listed) != 0, f"{file}: {said}"
-            assert ("not a VFS archive" in said) if int(listed) == NOT_OURS else said.endswith(f"(result {listed})"), f"{file}: {said}"
+            reason = "not a VFS archive" if int(listed) == NOT_OURS else "cannot be listed: its data are broken"
+            assert reason in said, f"{file} (the plug-in's result {listed}): {said}"
             continue
         with archive:
             assert (int(listed), len(archive)) == (0, int(count)), file
