@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "writers/lz_parse.h"
 #include "writers/match_finder.h"
 
 namespace {
@@ -58,9 +59,7 @@ struct Step {
   bool Run = false;
 };
 
-} // namespace
-
-Bytes EncodeIpfCodes(const Bytes& pixels) {
+Bytes EncodeSmallest(const Bytes& pixels) {
   const size_t n = pixels.size();
   MatchFinder finder = StartMatchFinder(pixels.data(), n, FarthestCopy, LongestCopy);
   finder.OverlapFrom = OverlapSafeDistance;
@@ -112,4 +111,45 @@ Bytes EncodeIpfCodes(const Bytes& pixels) {
   }
   out.push_back(0x0F);
   return out;
+}
+
+LzRules IpfRules() {
+  LzRules rules;
+  rules.Window = FarthestCopy;
+  rules.LongestCopy = LongestCopy;
+  rules.LongestRun = LongestRun;
+  rules.ShortestCode = 1;
+  rules.OverlapFrom = OverlapSafeDistance;
+  rules.CodeCost = CodeWithOperands;
+  for (int value = 0; value < 256; ++value) rules.LiteralCost[value] = static_cast<uint8_t>(LiteralCost(value));
+  rules.CommitLength = 32;
+  rules.TakenReach = 32;
+  rules.ChainSteps = 32;
+  return rules;
+}
+
+Bytes EncodeFast(const Bytes& pixels) {
+  static const LzRules rules = IpfRules();
+  const std::vector<LzCode> codes = ParseFast(pixels.data(), pixels.size(), rules);
+  Bytes out;
+  out.reserve(codes.size() * 2 + 1);
+  size_t at = 0;
+  for (const LzCode& code : codes) {
+    if (code.Distance == 0) {
+      PutLiteral(out, pixels[at]);
+    } else if (code.Distance == 1) {
+      PutRun(out, pixels[at], code.Length);
+    } else {
+      PutCopy(out, code.Distance, code.Length);
+    }
+    at += code.Length;
+  }
+  out.push_back(0x0F);
+  return out;
+}
+
+} // namespace
+
+Bytes EncodeIpfCodes(const Bytes& pixels, EncodeLevel level) {
+  return level == EncodeLevel::Smallest ? EncodeSmallest(pixels) : EncodeFast(pixels);
 }

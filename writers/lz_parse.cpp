@@ -1,0 +1,281 @@
+#include "writers/lz_parse.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr uint32_t HashBits = 14;
+constexpr uint32_t NoPosition = UINT32_MAX;
+// Positions weighed together; the cheapest path is found one span at a time
+// so that its tables stay small and in cache.
+constexpr size_t SpanLimit = size_t{1} << 15;
+// Positions inside a run stay out of the chains but for its first and its
+// last few: chains of one run's positions would use up the steps, and a copy
+// of a run is found from the run's start or near its end.
+constexpr size_t RunTail = 8;
+constexpr size_t HashedBytes = 3;
+
+uint32_t HashAt(const uint8_t* p) {
+  const uint32_t v = p[0] | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16);
+  return (v * 2654435761u) >> (32 - HashBits);
+}
+
+uint64_t Load8(const uint8_t* p) {
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+  return v;
+}
+
+// Bytes from `a` equal to those from `b`, at most `cap` (b > a).
+size_t CommonLength(const uint8_t* a, const uint8_t* b, size_t cap) {
+  size_t length = 0;
+  while (length + 8 <= cap && Load8(a + length) == Load8(b + length)) length += 8;
+  while (length < cap && a[length] == b[length]) ++length;
+  return length;
+}
+
+// End of the run of equal bytes that starts at `from`.
+size_t RunEnd(const uint8_t* data, size_t size, size_t from) {
+  const uint64_t pattern = data[from] * 0x0101010101010101ull;
+  size_t end = from + 1;
+  while (end + 8 <= size && Load8(data + end) == pattern) end += 8;
+  while (end < size && data[end] == data[from]) ++end;
+  return end;
+}
+
+// What the search found at one position of the span.
+struct Found {
+  uint16_t Run;        // usable run length, 0 when none
+  uint16_t CopyLength; // 0 when no copy of three bytes or more
+  uint16_t CopyDistance;
+};
+
+struct Match {
+  size_t Length = 0;
+  size_t Distance = 0;
+};
+
+struct Parser {
+  const uint8_t* Data;
+  size_t Size;
+  const LzRules& Rules;
+  std::vector<uint32_t> Head;
+  std::vector<uint32_t> Chain; // by position modulo its size: the previous position of the same hash
+  size_t ChainMask = 0;
+  size_t LinkedRunStart = 0, LinkedRunEnd = 0;
+  std::vector<Found> Span;
+  std::vector<uint32_t> Cost;
+  std::vector<uint16_t> Choice;
+  std::vector<LzCode> Codes;
+};
+
+void Link(Parser& p, size_t position) {
+  const uint32_t hash = HashAt(p.Data + position);
+  p.Chain[position & p.ChainMask] = p.Head[hash];
+  p.Head[hash] = static_cast<uint32_t>(position);
+}
+
+// Makes positions [from, to) sources for later searches, but for the inner
+// positions of runs.
+void LinkRange(Parser& p, size_t from, size_t to) {
+  to = std::min(to, p.Size >= HashedBytes ? p.Size - HashedBytes + 1 : 0);
+  for (size_t position = from; position < to;) {
+    if (position >= p.LinkedRunEnd) {
+      p.LinkedRunStart = position;
+      p.LinkedRunEnd = RunEnd(p.Data, p.Size, position);
+    }
+    if (position > p.LinkedRunStart && position + RunTail < p.LinkedRunEnd) {
+      position = p.LinkedRunEnd - RunTail;
+      continue;
+    }
+    Link(p, position);
+    ++position;
+  }
+}
+
+// The longest copy among the chain of `anchor`'s hash, each candidate moved
+// back by `anchor - position`: the anchor is the position itself, or for one
+// inside a run the run's last byte, so that only sources whose run ends where
+// this one does (and may go on past it) are weighed.
+Match SearchFrom(const Parser& p, size_t position, size_t anchor) {
+  Match best;
+  const size_t limit = std::min(p.Size - position, size_t{p.Rules.LongestCopy});
+  const size_t shift = anchor - position;
+  const uint8_t* here = p.Data + position;
+  uint32_t candidate = p.Head[HashAt(p.Data + anchor)];
+  for (uint32_t step = 0; step < p.Rules.ChainSteps && candidate != NoPosition; ++step) {
+    const size_t distance = anchor - candidate;
+    if (distance > p.Rules.Window || candidate < shift) break;
+    const uint8_t* there = p.Data + candidate - shift;
+    const size_t cap = distance < p.Rules.OverlapFrom ? std::min(distance, limit) : limit;
+    // Only a copy longer than the best so far counts: its last byte decides first.
+    if (cap > best.Length && there[best.Length] == here[best.Length]) {
+      const size_t length = CommonLength(there, here, cap);
+      if (length > best.Length) {
+        best = Match{length, distance};
+        if (length == limit) break;
+      }
+    }
+    const uint32_t next = p.Chain[candidate & p.ChainMask];
+    if (next >= candidate) break; // the slot was taken by a newer position: the chain ends
+    candidate = next;
+  }
+  if (best.Length < HashedBytes) best = Match{};
+  return best;
+}
+
+Match LongestCopy(const Parser& p, size_t position, size_t runEnd) {
+  if (position + HashedBytes > p.Size) return Match{};
+  const bool insideRun = position > 0 && p.Data[position - 1] == p.Data[position];
+  const bool anchored = insideRun && runEnd + HashedBytes <= p.Size + 1;
+  return SearchFrom(p, position, anchored ? runEnd - 1 : position);
+}
+
+// A run or copy taken as soon as found, at the end of a span.
+struct Taken {
+  size_t Length = 0;
+  size_t Distance = 0;
+};
+
+constexpr uint32_t Unreachable = UINT32_MAX / 2;
+constexpr uint16_t TakeTheRest = UINT16_MAX;
+
+// The cheapest codes for [start, end) and the code taken at `end`. The path
+// may enter the taken code's first TakenReach positions and go on with the
+// rest of it, so that a code before it is not cut short for its sake.
+void WeighSpan(Parser& p, size_t start, size_t end, Taken taken) {
+  const LzRules& rules = p.Rules;
+  const size_t before = end - start;
+  const size_t open = taken.Length == 0 || before == 0 ? 0
+                                        : std::min(taken.Length - rules.ShortestCode + 1, size_t{rules.TakenReach});
+  const size_t count = before + open;
+  const bool closed = open == 0; // the taken code follows the span's own codes
+
+  for (size_t t = 0; t < open; ++t) {
+    const uint16_t rest = static_cast<uint16_t>(taken.Length - t);
+    p.Span[before + t] = taken.Distance == 1 ? Found{rest, 0, 0} : Found{0, rest, static_cast<uint16_t>(taken.Distance)};
+  }
+  p.Cost.resize(count + 1);
+  p.Choice.resize(count);
+  // Past the positions weighed lies the taken code's end only when all of it was open.
+  p.Cost[count] = closed || open == taken.Length ? 0 : Unreachable;
+  for (size_t k = count; k-- > 0;) {
+    const Found& f = p.Span[k];
+    uint32_t best = rules.LiteralCost[p.Data[start + k]] + p.Cost[k + 1];
+    uint16_t choice = 0;
+    if (k >= before && rules.CodeCost < best) {
+      best = rules.CodeCost;
+      choice = TakeTheRest;
+    }
+    const size_t reach = std::min<size_t>(std::max(f.Run, f.CopyLength), count - k);
+    for (size_t length = rules.ShortestCode; length <= reach; ++length) {
+      const uint32_t cost = rules.CodeCost + p.Cost[k + length];
+      if (cost < best) {
+        best = cost;
+        choice = static_cast<uint16_t>(length);
+      }
+    }
+    p.Cost[k] = best;
+    p.Choice[k] = choice;
+  }
+  for (size_t k = 0; k < count;) {
+    const uint16_t length = p.Choice[k];
+    if (length == TakeTheRest) {
+      p.Codes.push_back(LzCode{static_cast<uint32_t>(taken.Length - (k - before)), static_cast<uint32_t>(taken.Distance)});
+      break;
+    }
+    if (length == 0) {
+      p.Codes.push_back(LzCode{1, 0});
+      ++k;
+    } else {
+      p.Codes.push_back(LzCode{length, length <= p.Span[k].Run ? 1u : p.Span[k].CopyDistance});
+      k += length;
+    }
+  }
+  if (closed && taken.Length > 0) {
+    p.Codes.push_back(LzCode{static_cast<uint32_t>(taken.Length), static_cast<uint32_t>(taken.Distance)});
+  }
+}
+
+// The run usable at `position`, whose run of equal bytes ends at `runEnd`.
+size_t UsableRun(const Parser& p, size_t position, size_t runEnd) {
+  const LzRules& rules = p.Rules;
+  if (rules.RunRepeatsPrevious) {
+    const bool repeats = position > 0 ? p.Data[position - 1] == p.Data[position]
+                                      : rules.ZeroBefore && p.Data[0] == 0;
+    if (!repeats) return 0;
+  }
+  const size_t run = std::min(runEnd - position, size_t{rules.LongestRun});
+  return run >= rules.ShortestCode ? run : 0;
+}
+
+} // namespace
+
+std::vector<LzCode> ParseFast(const uint8_t* data, size_t size, const LzRules& rules) {
+  Parser p{data, size, rules, {}, {}, 0, 0, 0, {}, {}, {}, {}};
+  p.Head.assign(size_t{1} << HashBits, NoPosition);
+  size_t chainSize = 1;
+  while (chainSize <= 2 * size_t{rules.Window}) chainSize *= 2;
+  p.Chain.assign(chainSize, NoPosition);
+  p.ChainMask = chainSize - 1;
+  p.Span.resize(std::min(size, SpanLimit) + rules.TakenReach);
+  p.Codes.reserve(size / 16);
+
+  size_t spanStart = 0;
+  size_t runEnd = 0;
+  Match last, carry;
+  size_t searchUntil = 0; // the end of the last code skipped: positions up to it are all searched
+  for (size_t i = 0; i < size;) {
+    if (i >= runEnd) runEnd = RunEnd(data, size, i);
+    const size_t run = UsableRun(p, i, runEnd);
+    // A run as long as the longest copy is taken without a search, and so
+    // is a copy of the longest length that goes on from the position before.
+    Match copy;
+    if (run < rules.LongestCopy) {
+      const size_t longest = rules.LongestCopy, d = last.Distance;
+      const bool goesOn = last.Length == longest && i + longest <= size && data[i + longest - 1] == data[i + longest - 1 - d];
+      copy = goesOn ? last : LongestCopy(p, i, runEnd);
+    }
+    // What is left of a long code whose inner positions were not searched.
+    if (carry.Length > copy.Length) copy = carry;
+    carry = carry.Length > rules.ShortestCode ? Match{carry.Length - 1, carry.Distance} : Match{};
+    last = copy;
+    const bool runWins = run >= copy.Length;
+    const size_t found = runWins ? run : copy.Length;
+    const bool hard = runWins ? runEnd - i >= run + rules.RunSlack : !rules.WeighInsideCopies;
+    if (found >= rules.CommitLength && hard) {
+      const Taken taken = runWins ? Taken{run, 1} : Taken{copy.Length, copy.Distance};
+      WeighSpan(p, spanStart, i, taken);
+      LinkRange(p, i, i + taken.Length);
+      i += taken.Length;
+      spanStart = i;
+      last = carry = Match{};
+      continue;
+    }
+    if (i - spanStart + found >= SpanLimit) {
+      WeighSpan(p, spanStart, i, Taken{});
+      spanStart = i;
+    }
+    p.Span[i - spanStart] = Found{static_cast<uint16_t>(run), static_cast<uint16_t>(copy.Length),
+                                  static_cast<uint16_t>(copy.Distance)};
+    // Inside a long run or copy only its last positions are searched, for
+    // the codes that may take over before its end; the others are weighed
+    // with what is left of it.
+    size_t skip = 1;
+    if (found >= rules.CommitLength && found > rules.SearchedTail + 1 && i >= searchUntil) {
+      searchUntil = i + found;
+      skip = found - rules.SearchedTail;
+      for (size_t t = 1; t < skip; ++t) {
+        const uint16_t rest = static_cast<uint16_t>(found - t);
+        p.Span[i - spanStart + t] = runWins ? Found{rest, 0, 0} : Found{0, rest, static_cast<uint16_t>(copy.Distance)};
+      }
+      last = Match{};
+      carry = Match{found - skip, runWins ? 1 : copy.Distance};
+    }
+    LinkRange(p, i, i + skip);
+    i += skip;
+  }
+  WeighSpan(p, spanStart, size, Taken{});
+  return std::move(p.Codes);
+}
