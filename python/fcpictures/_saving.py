@@ -78,10 +78,10 @@ def picture_of(image: Image.Image, which: str, bits: Optional[int] = None) -> Pi
     raise _refuse(which, f"is of mode {image.mode}, which these formats cannot hold; convert it to P or RGB first")
 
 
-def _encode(kind: str, images: List[Image.Image], bits: Optional[int]) -> bytes:
+def _encode(kind: str, images: List[Image.Image], bits: Optional[int], smallest: bool = False) -> bytes:
     many = len(images) > 1
     pictures = [picture_of(image, f"picture {k + 1} " if many else "the picture ", bits) for k, image in enumerate(images)]
-    return _fcpictures.encode(kind, pictures)
+    return _fcpictures.encode(kind, pictures, smallest)
 
 
 def _bits(image: Image.Image) -> Optional[int]:
@@ -93,7 +93,8 @@ def _save_one(kind: str):
     def save(image: Image.Image, fp: IO[bytes], filename: Any) -> None:
         if kind != "MCG" and "bits" in image.encoderinfo:
             raise ValueError("bits is an option of MCG files only")
-        fp.write(_encode(kind.lower(), [image], _bits(image) if kind == "MCG" else None))
+        smallest = bool(image.encoderinfo.get("smallest"))  # fcview encode --smallest
+        fp.write(_encode(kind.lower(), [image], _bits(image) if kind == "MCG" else None, smallest))
 
     return save
 
@@ -104,7 +105,7 @@ def _save_all_ipq(image: Image.Image, fp: IO[bytes], filename: Any) -> None:
         current = source.tell()
         frames.extend(frame.copy() for frame in ImageSequence.Iterator(source))
         source.seek(current)
-    fp.write(_encode("ipq", frames, None))
+    fp.write(_encode("ipq", frames, None, bool(image.encoderinfo.get("smallest"))))
 
 
 SAVE = {kind: _save_one(kind) for kind in ("IPF", "IPQ", "MCG")}
