@@ -67,6 +67,7 @@ struct Parser {
   std::vector<Found> Span;
   std::vector<uint32_t> Cost;
   std::vector<uint16_t> Choice;
+  std::vector<uint32_t> Stack;
   std::vector<LzCode> Codes;
 };
 
@@ -160,6 +161,7 @@ void WeighSpan(Parser& p, size_t start, size_t end, Taken taken) {
   p.Choice.resize(count);
   // Past the positions weighed lies the taken code's end only when all of it was open.
   p.Cost[count] = closed || open == taken.Length ? 0 : Unreachable;
+  p.Stack.clear();
   for (size_t k = count; k-- > 0;) {
     const Found& f = p.Span[k];
     uint32_t best = rules.LiteralCost[p.Data[start + k]] + p.Cost[k + 1];
@@ -168,12 +170,28 @@ void WeighSpan(Parser& p, size_t start, size_t end, Taken taken) {
       best = rules.CodeCost;
       choice = TakeTheRest;
     }
+    // Every run and copy costs the same, so the cheapest is the one to the
+    // cheapest position within reach (the nearest of equals): the stack
+    // holds the positions that can still be that, nearest on top.
+    const size_t nearest = k + rules.ShortestCode;
+    if (nearest <= count) {
+      while (!p.Stack.empty() && p.Cost[p.Stack.back()] >= p.Cost[nearest]) p.Stack.pop_back();
+      p.Stack.push_back(static_cast<uint32_t>(nearest));
+    }
     const size_t reach = std::min<size_t>(std::max(f.Run, f.CopyLength), count - k);
-    for (size_t length = rules.ShortestCode; length <= reach; ++length) {
-      const uint32_t cost = rules.CodeCost + p.Cost[k + length];
+    if (reach >= rules.ShortestCode) {
+      // The deepest entry within reach: positions grow and costs fall downwards.
+      const size_t farthest = k + reach;
+      size_t low = p.Stack.size() > reach ? p.Stack.size() - reach : 0, high = p.Stack.size() - 1;
+      while (low < high) {
+        const size_t middle = (low + high) / 2;
+        if (p.Stack[middle] <= farthest) high = middle;
+        else low = middle + 1;
+      }
+      const uint32_t cost = rules.CodeCost + p.Cost[p.Stack[low]];
       if (cost < best) {
         best = cost;
-        choice = static_cast<uint16_t>(length);
+        choice = static_cast<uint16_t>(p.Stack[low] - k);
       }
     }
     p.Cost[k] = best;
@@ -213,7 +231,7 @@ size_t UsableRun(const Parser& p, size_t position, size_t runEnd) {
 } // namespace
 
 std::vector<LzCode> ParseFast(const uint8_t* data, size_t size, const LzRules& rules) {
-  Parser p{data, size, rules, {}, {}, 0, 0, 0, {}, {}, {}, {}};
+  Parser p{data, size, rules, {}, {}, 0, 0, 0, {}, {}, {}, {}, {}};
   p.Head.assign(size_t{1} << HashBits, NoPosition);
   size_t chainSize = 1;
   while (chainSize <= 2 * size_t{rules.Window}) chainSize *= 2;
@@ -224,57 +242,30 @@ std::vector<LzCode> ParseFast(const uint8_t* data, size_t size, const LzRules& r
 
   size_t spanStart = 0;
   size_t runEnd = 0;
-  Match last, carry;
-  size_t searchUntil = 0; // the end of the last code skipped: positions up to it are all searched
   for (size_t i = 0; i < size;) {
     if (i >= runEnd) runEnd = RunEnd(data, size, i);
     const size_t run = UsableRun(p, i, runEnd);
-    // A run as long as the longest copy is taken without a search, and so
-    // is a copy of the longest length that goes on from the position before.
-    Match copy;
-    if (run < rules.LongestCopy) {
-      const size_t longest = rules.LongestCopy, d = last.Distance;
-      const bool goesOn = last.Length == longest && i + longest <= size && data[i + longest - 1] == data[i + longest - 1 - d];
-      copy = goesOn ? last : LongestCopy(p, i, runEnd);
-    }
-    // What is left of a long code whose inner positions were not searched.
-    if (carry.Length > copy.Length) copy = carry;
-    carry = carry.Length > rules.ShortestCode ? Match{carry.Length - 1, carry.Distance} : Match{};
-    last = copy;
+    // A run as long as the longest copy is taken without a search.
+    const Match copy = run < rules.LongestCopy ? LongestCopy(p, i, runEnd) : Match{};
     const bool runWins = run >= copy.Length;
     const size_t found = runWins ? run : copy.Length;
-    const bool hard = runWins ? runEnd - i >= run + rules.RunSlack : !rules.WeighInsideCopies;
-    if (found >= rules.CommitLength && hard) {
+    // A run is taken only so far from its end that what follows it is weighed.
+    if (found >= rules.CommitLength && (!runWins || runEnd - i >= run + rules.RunSlack)) {
       const Taken taken = runWins ? Taken{run, 1} : Taken{copy.Length, copy.Distance};
       WeighSpan(p, spanStart, i, taken);
       LinkRange(p, i, i + taken.Length);
       i += taken.Length;
       spanStart = i;
-      last = carry = Match{};
       continue;
-    }
-    if (i - spanStart + found >= SpanLimit) {
-      WeighSpan(p, spanStart, i, Taken{});
-      spanStart = i;
     }
     p.Span[i - spanStart] = Found{static_cast<uint16_t>(run), static_cast<uint16_t>(copy.Length),
                                   static_cast<uint16_t>(copy.Distance)};
-    // Inside a long run or copy only its last positions are searched, for
-    // the codes that may take over before its end; the others are weighed
-    // with what is left of it.
-    size_t skip = 1;
-    if (found >= rules.CommitLength && found > rules.SearchedTail + 1 && i >= searchUntil) {
-      searchUntil = i + found;
-      skip = found - rules.SearchedTail;
-      for (size_t t = 1; t < skip; ++t) {
-        const uint16_t rest = static_cast<uint16_t>(found - t);
-        p.Span[i - spanStart + t] = runWins ? Found{rest, 0, 0} : Found{0, rest, static_cast<uint16_t>(copy.Distance)};
-      }
-      last = Match{};
-      carry = Match{found - skip, runWins ? 1 : copy.Distance};
+    LinkRange(p, i, i + 1);
+    ++i;
+    if (i - spanStart == SpanLimit) {
+      WeighSpan(p, spanStart, i, Taken{});
+      spanStart = i;
     }
-    LinkRange(p, i, i + skip);
-    i += skip;
   }
   WeighSpan(p, spanStart, size, Taken{});
   return std::move(p.Codes);

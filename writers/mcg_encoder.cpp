@@ -88,8 +88,6 @@ LzRules McgRules() {
   rules.CommitLength = LongestReference;
   rules.TakenReach = LongestReference;
   rules.ChainSteps = 16;
-  rules.WeighInsideCopies = true;
-  rules.SearchedTail = 0;
   rules.RunSlack = 2 * LongestReference;
   return rules;
 }
