@@ -249,8 +249,7 @@ std::vector<LzCode> ParseFast(const uint8_t* data, size_t size, const LzRules& r
     const Match copy = run < rules.LongestCopy ? LongestCopy(p, i, runEnd) : Match{};
     const bool runWins = run >= copy.Length;
     const size_t found = runWins ? run : copy.Length;
-    // A run is taken only so far from its end that what follows it is weighed.
-    if (found >= rules.CommitLength && (!runWins || runEnd - i >= run + rules.RunSlack)) {
+    if (found >= rules.CommitLength) {
       const Taken taken = runWins ? Taken{run, 1} : Taken{copy.Length, copy.Distance};
       WeighSpan(p, spanStart, i, taken);
       LinkRange(p, i, i + taken.Length);

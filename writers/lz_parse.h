@@ -22,7 +22,6 @@ struct LzRules {
   uint32_t CommitLength = 0;   // runs and copies this long are taken without weighing
   uint32_t TakenReach = 0;     // positions of a taken code that codes before it may reach into
   uint32_t ChainSteps = 0;
-  uint32_t RunSlack = 0;       // a run is taken as found only this far or more from its end
 };
 
 // One code of the parse: a literal (Distance 0, Length 1), a run (Distance 1)

@@ -88,7 +88,6 @@ LzRules McgRules() {
   rules.CommitLength = LongestReference;
   rules.TakenReach = LongestReference;
   rules.ChainSteps = 16;
-  rules.RunSlack = 2 * LongestReference;
   return rules;
 }
 
