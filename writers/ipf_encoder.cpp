@@ -124,7 +124,7 @@ LzRules IpfRules() {
   for (int value = 0; value < 256; ++value) rules.LiteralCost[value] = static_cast<uint8_t>(LiteralCost(value));
   rules.CommitLength = 32;
   rules.TakenReach = 32;
-  rules.ChainSteps = 32;
+  rules.ChainSteps = 64;
   return rules;
 }
 

@@ -87,7 +87,7 @@ LzRules McgRules() {
   for (uint8_t& cost : rules.LiteralCost) cost = LiteralBits;
   rules.CommitLength = LongestReference;
   rules.TakenReach = LongestReference;
-  rules.ChainSteps = 16;
+  rules.ChainSteps = 64;
   return rules;
 }
 
