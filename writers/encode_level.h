@@ -3,10 +3,12 @@
 #pragma once
 
 enum class EncodeLevel {
-  // Bounded hash chains, long runs and copies taken as found, the cheapest
-  // path between them: time in proportion to the pixels.
+  // Bounded hash chains, runs found by scanning, long runs and copies taken
+  // as found and the cheapest path between them: time in proportion to the
+  // pixels. What encode, replace, Pillow and the page use unless told.
   Default,
-  // The cheapest path through the whole picture over a deeper search: slower,
-  // and never a longer stream than the default's search gave before it.
+  // The cheapest path through the whole picture over a search at every
+  // position: many times slower; the bytes these encoders always gave before
+  // the default level existed (the samples are made with it).
   Smallest,
 };
