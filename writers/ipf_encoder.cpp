@@ -132,11 +132,17 @@ Bytes EncodeFast(const Bytes& pixels) {
   static const LzRules rules = IpfRules();
   const std::vector<LzCode> codes = ParseFast(pixels.data(), pixels.size(), rules);
   Bytes out;
-  out.reserve(codes.size() * 2 + 1);
-  size_t at = 0;
+  size_t size = 1, at = 0;
+  for (const LzCode& code : codes) {
+    if (code.Distance != 0) size += CodeWithOperands;
+    for (size_t k = 0; code.Distance == 0 && k < code.Length; ++k) size += LiteralCost(pixels[at + k]);
+    at += code.Length;
+  }
+  out.reserve(size);
+  at = 0;
   for (const LzCode& code : codes) {
     if (code.Distance == 0) {
-      PutLiteral(out, pixels[at]);
+      for (size_t k = 0; k < code.Length; ++k) PutLiteral(out, pixels[at + k]);
     } else if (code.Distance == 1) {
       PutRun(out, pixels[at], code.Length);
     } else {

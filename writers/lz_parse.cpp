@@ -15,6 +15,10 @@ constexpr size_t SpanLimit = size_t{1} << 15;
 // of a run is found from the run's start or near its end.
 constexpr size_t RunTail = 8;
 constexpr size_t HashedBytes = 3;
+// Incompressible stretches: after SkipAfter positions without a run or a
+// copy, only every SkipStride-th is searched (and made a source).
+constexpr size_t SkipAfter = 64;
+constexpr size_t SkipStride = 4;
 
 uint32_t HashAt(const uint8_t* p) {
   const uint32_t v = p[0] | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16);
@@ -95,6 +99,19 @@ void LinkRange(Parser& p, size_t from, size_t to) {
   }
 }
 
+// Makes the positions of a code just taken sources: all of them, or with
+// LinkedEnds the first and last few of a long one (inside it, its source
+// already serves the copies that short codes can reach).
+void LinkTaken(Parser& p, size_t position, size_t length) {
+  const size_t ends = p.Rules.LinkedEnds;
+  if (ends == 0 || length <= 2 * ends) {
+    LinkRange(p, position, position + length);
+  } else {
+    LinkRange(p, position, position + ends);
+    LinkRange(p, position + length - ends, position + length);
+  }
+}
+
 // The longest copy among the chain of `anchor`'s hash, each candidate moved
 // back by `anchor - position`: the anchor is the position itself, or for one
 // inside a run the run's last byte, so that only sources whose run ends where
@@ -138,6 +155,13 @@ struct Taken {
   size_t Length = 0;
   size_t Distance = 0;
 };
+
+// Literals side by side make one code, so that incompressible pictures do
+// not keep a code for each byte.
+void PushLiterals(std::vector<LzCode>& codes, uint32_t count) {
+  if (!codes.empty() && codes.back().Distance == 0) codes.back().Length += count;
+  else codes.push_back(LzCode{count, 0});
+}
 
 constexpr uint32_t Unreachable = UINT32_MAX / 2;
 constexpr uint16_t TakeTheRest = UINT16_MAX;
@@ -204,7 +228,7 @@ void WeighSpan(Parser& p, size_t start, size_t end, Taken taken) {
       break;
     }
     if (length == 0) {
-      p.Codes.push_back(LzCode{1, 0});
+      PushLiterals(p.Codes, 1);
       ++k;
     } else {
       p.Codes.push_back(LzCode{length, length <= p.Span[k].Run ? 1u : p.Span[k].CopyDistance});
@@ -242,24 +266,50 @@ std::vector<LzCode> ParseFast(const uint8_t* data, size_t size, const LzRules& r
 
   size_t spanStart = 0;
   size_t runEnd = 0;
+  Match carried;     // the copy found at the previous position, one byte on
+  size_t misses = 0; // positions in a row without a run or a copy
   for (size_t i = 0; i < size;) {
     if (i >= runEnd) runEnd = RunEnd(data, size, i);
     const size_t run = UsableRun(p, i, runEnd);
-    // A run as long as the longest copy is taken without a search.
-    const Match copy = run < rules.LongestCopy ? LongestCopy(p, i, runEnd) : Match{};
+    // A run as long as the longest copy is taken without a search; a long
+    // copy carried on from the previous position is kept without one, and
+    // after many misses in a row only every SkipStride-th position is searched.
+    const bool skip = misses >= SkipAfter && (misses - SkipAfter) % SkipStride != 0;
+    Match copy;
+    if (run >= rules.LongestCopy || skip) {
+    } else if (carried.Length >= rules.CarryFrom) {
+      copy = carried;
+    } else {
+      copy = LongestCopy(p, i, runEnd);
+      if (carried.Length > copy.Length) copy = carried;
+    }
+    carried = copy.Length > HashedBytes ? Match{copy.Length - 1, copy.Distance} : Match{};
+    misses = run < HashedBytes && copy.Length == 0 ? misses + 1 : 0;
     const bool runWins = run >= copy.Length;
     const size_t found = runWins ? run : copy.Length;
     if (found >= rules.CommitLength) {
-      const Taken taken = runWins ? Taken{run, 1} : Taken{copy.Length, copy.Distance};
+      Taken taken = runWins ? Taken{run, 1} : Taken{copy.Length, copy.Distance};
       WeighSpan(p, spanStart, i, taken);
-      LinkRange(p, i, i + taken.Length);
-      i += taken.Length;
+      // Taken codes that repeat the last one's distance follow it without a
+      // search or weighing (pictures repeat at their pixel and row strides).
+      for (;;) {
+        LinkTaken(p, i, taken.Length);
+        i += taken.Length;
+        if (taken.Distance < 2 || i >= size) break;
+        const size_t limit = std::min(size - i, size_t{rules.LongestCopy});
+        const size_t cap = taken.Distance < rules.OverlapFrom ? std::min(taken.Distance, limit) : limit;
+        const size_t length = CommonLength(data + i - taken.Distance, data + i, cap);
+        if (length < rules.CommitLength) break;
+        taken.Length = length;
+        p.Codes.push_back(LzCode{static_cast<uint32_t>(length), static_cast<uint32_t>(taken.Distance)});
+      }
       spanStart = i;
+      carried = Match{};
       continue;
     }
     p.Span[i - spanStart] = Found{static_cast<uint16_t>(run), static_cast<uint16_t>(copy.Length),
                                   static_cast<uint16_t>(copy.Distance)};
-    LinkRange(p, i, i + 1);
+    if (!skip) LinkRange(p, i, i + 1);
     ++i;
     if (i - spanStart == SpanLimit) {
       WeighSpan(p, spanStart, i, Taken{});

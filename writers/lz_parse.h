@@ -22,10 +22,12 @@ struct LzRules {
   uint32_t CommitLength = 0;   // runs and copies this long are taken without weighing
   uint32_t TakenReach = 0;     // positions of a taken code that codes before it may reach into
   uint32_t ChainSteps = 0;
+  uint32_t CarryFrom = UINT32_MAX; // a copy this long found at one position serves the next without a search
+  uint32_t LinkedEnds = 0;     // positions linked at each end of a taken code (0: all of it)
 };
 
-// One code of the parse: a literal (Distance 0, Length 1), a run (Distance 1)
-// or a copy.
+// One code of the parse: literals (Distance 0, one for each of Length bytes),
+// a run (Distance 1) or a copy.
 struct LzCode {
   uint32_t Length;
   uint32_t Distance;

@@ -87,7 +87,11 @@ LzRules McgRules() {
   for (uint8_t& cost : rules.LiteralCost) cost = LiteralBits;
   rules.CommitLength = LongestReference;
   rules.TakenReach = LongestReference;
+  // Copies of at most 18 bytes: a shallow search and a copy carried on
+  // from the position before serve nearly as well, at a fraction of the time.
   rules.ChainSteps = 64;
+  rules.CarryFrom = 8;
+  rules.LinkedEnds = 0;
   return rules;
 }
 
@@ -95,24 +99,35 @@ Bytes EncodeFast(const Bytes& unpacked) {
   static const LzRules rules = McgRules();
   const std::vector<LzCode> codes = ParseFast(unpacked.data(), unpacked.size(), rules);
   Bytes out;
-  out.reserve(codes.size() * 2 + codes.size() / 8 + 1);
+  size_t items = 0, size = 0;
+  for (const LzCode& code : codes) {
+    items += code.Distance == 0 ? code.Length : 1;
+    size += code.Distance == 0 ? code.Length : 2;
+  }
+  out.reserve(size + (items + 7) / 8);
   size_t flagsAt = 0;
   int item = 8;
   size_t at = 0;
-  for (const LzCode& code : codes) {
+  const auto nextItem = [&] {
     if (item == 8) {
       flagsAt = out.size();
       out.push_back(0);
       item = 0;
     }
+    return item++;
+  };
+  for (const LzCode& code : codes) {
     if (code.Distance == 0) {
-      out[flagsAt] |= static_cast<uint8_t>(1u << item);
-      out.push_back(unpacked[at]);
+      for (size_t k = 0; k < code.Length; ++k) {
+        const int bit = nextItem();
+        out[flagsAt] |= static_cast<uint8_t>(1u << bit);
+        out.push_back(unpacked[at + k]);
+      }
     } else {
+      nextItem();
       PutReference(out, at, code.Distance, code.Length);
     }
     at += code.Length;
-    ++item;
   }
   return out;
 }
