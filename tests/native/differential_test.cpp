@@ -229,16 +229,21 @@ TEST(Differential, McgMatchesTheReferenceOnGeneratedStreams) {
   tally.ExpectVaried();
 }
 
-// Runs, repeats from near and far, and noise, in pieces of random lengths:
-// what the fast search takes as found, weighs, and cuts at its span ends.
+// Runs, repeats from near and far, repeats at one stride, and noise, in
+// pieces of random lengths: what the fast search takes as found, follows at
+// the same distance, skips, weighs, and cuts at its span ends.
 Bytes Patchwork(std::mt19937& random, size_t size) {
   Bytes out;
   while (out.size() < size) {
     const size_t length = 1 + random() % (random() % 4 == 0 ? 5000 : 300);
-    const uint32_t sort = random() % 4;
+    const uint32_t sort = random() % 5;
+    // A stride the whole piece repeats at: a pixel, a few pixels, a row, the window.
+    const size_t strides[] = {2, 3, 4, 12, 640, 4095, 4096};
+    const size_t stride = strides[random() % 7];
     for (size_t i = 0; i < length && out.size() < size; ++i) {
       const size_t distance = 1 + random() % 4200;
-      if (sort == 0) out.push_back(static_cast<uint8_t>(random() % 3 == 0 ? 0x0F : 0));
+      if (sort == 4 && out.size() >= stride) out.push_back(out[out.size() - stride]);
+      else if (sort == 0) out.push_back(static_cast<uint8_t>(random() % 3 == 0 ? 0x0F : 0));
       else if (sort == 1 && out.size() >= distance) out.push_back(out[out.size() - distance]);
       else if (sort == 2) out.push_back(static_cast<uint8_t>(random() % 16 + 0xF0 * (random() % 2)));
       else out.push_back(static_cast<uint8_t>(random()));
@@ -259,6 +264,9 @@ TEST(Encoders, RoundTripThroughTheReferenceDecodersAtEveryLevel) {
   inputs.push_back(noise);
   for (size_t size : {3, 17, 4096, 40000, 100000}) inputs.push_back(Patchwork(random, size));
   inputs.push_back(Bytes(70000, 7)); // one run past the span and the longest run
+  Bytes gradients; // 24-bit rows: copies three bytes back, cut where a channel steps
+  for (size_t i = 0; i < 3 * 300 * 40; ++i) gradients.push_back(static_cast<uint8_t>((i % 900) / (3 + i % 3) + i / 900));
+  inputs.push_back(gradients);
 
   for (const Bytes& input : inputs) {
     for (EncodeLevel level : {EncodeLevel::Default, EncodeLevel::Smallest}) {
