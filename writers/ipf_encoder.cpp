@@ -125,6 +125,8 @@ LzRules IpfRules() {
   rules.CommitLength = 32;
   rules.TakenReach = 32;
   rules.ChainSteps = 64;
+  // A long code is taken unless one longer starts within the next two positions.
+  rules.Lookahead = 2;
   return rules;
 }
 

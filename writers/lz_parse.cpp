@@ -68,6 +68,7 @@ struct Parser {
   std::vector<uint32_t> Chain; // by position modulo its size: the previous position of the same hash
   size_t ChainMask = 0;
   size_t LinkedRunStart = 0, LinkedRunEnd = 0;
+  size_t LinkedTo = 0;
   std::vector<Found> Span;
   std::vector<uint32_t> Cost;
   std::vector<uint16_t> Choice;
@@ -84,7 +85,9 @@ void Link(Parser& p, size_t position) {
 // Makes positions [from, to) sources for later searches, but for the inner
 // positions of runs.
 void LinkRange(Parser& p, size_t from, size_t to) {
+  from = std::max(from, p.LinkedTo); // positions searched before their code was taken are in already
   to = std::min(to, p.Size >= HashedBytes ? p.Size - HashedBytes + 1 : 0);
+  p.LinkedTo = std::max(p.LinkedTo, to);
   for (size_t position = from; position < to;) {
     if (position >= p.LinkedRunEnd) {
       p.LinkedRunStart = position;
@@ -96,19 +99,6 @@ void LinkRange(Parser& p, size_t from, size_t to) {
     }
     Link(p, position);
     ++position;
-  }
-}
-
-// Makes the positions of a code just taken sources: all of them, or with
-// LinkedEnds the first and last few of a long one (inside it, its source
-// already serves the copies that short codes can reach).
-void LinkTaken(Parser& p, size_t position, size_t length) {
-  const size_t ends = p.Rules.LinkedEnds;
-  if (ends == 0 || length <= 2 * ends) {
-    LinkRange(p, position, position + length);
-  } else {
-    LinkRange(p, position, position + ends);
-    LinkRange(p, position + length - ends, position + length);
   }
 }
 
@@ -145,8 +135,12 @@ Match SearchFrom(const Parser& p, size_t position, size_t anchor) {
 
 Match LongestCopy(const Parser& p, size_t position, size_t runEnd) {
   if (position + HashedBytes > p.Size) return Match{};
-  const bool insideRun = position > 0 && p.Data[position - 1] == p.Data[position];
-  const bool anchored = insideRun && runEnd + HashedBytes <= p.Size + 1;
+  // Where a run code can start, only a source whose run ends where this one
+  // does gives a copy longer than the run (for runs that name their value,
+  // the run's first byte too; for runs repeating the byte before, not).
+  const bool inRun = p.Rules.RunRepeatsPrevious ? position > 0 && p.Data[position - 1] == p.Data[position]
+                                                 : runEnd - position >= 2;
+  const bool anchored = inRun && runEnd + HashedBytes <= p.Size + 1;
   return SearchFrom(p, position, anchored ? runEnd - 1 : position);
 }
 
@@ -252,10 +246,30 @@ size_t UsableRun(const Parser& p, size_t position, size_t runEnd) {
   return run >= rules.ShortestCode ? run : 0;
 }
 
+// Weighs [start, at) before the code taken at `at`, then follows it with
+// codes at the same distance as long as they are long enough to be taken
+// (pictures repeat at their pixel and row strides): no search, no weighing.
+// Returns where the codes end.
+size_t TakeFrom(Parser& p, size_t start, size_t at, Taken taken) {
+  const LzRules& rules = p.Rules;
+  WeighSpan(p, start, at, taken);
+  for (;;) {
+    LinkRange(p, at, at + taken.Length);
+    at += taken.Length;
+    if (taken.Distance < 2 || at >= p.Size) return at;
+    const size_t limit = std::min(p.Size - at, size_t{rules.LongestCopy});
+    const size_t cap = taken.Distance < rules.OverlapFrom ? std::min(taken.Distance, limit) : limit;
+    const size_t length = CommonLength(p.Data + at - taken.Distance, p.Data + at, cap);
+    if (length < rules.CommitLength) return at;
+    taken.Length = length;
+    p.Codes.push_back(LzCode{static_cast<uint32_t>(length), static_cast<uint32_t>(taken.Distance)});
+  }
+}
+
 } // namespace
 
 std::vector<LzCode> ParseFast(const uint8_t* data, size_t size, const LzRules& rules) {
-  Parser p{data, size, rules, {}, {}, 0, 0, 0, {}, {}, {}, {}, {}};
+  Parser p{data, size, rules, {}, {}, 0, 0, 0, 0, {}, {}, {}, {}, {}};
   p.Head.assign(size_t{1} << HashBits, NoPosition);
   size_t chainSize = 1;
   while (chainSize <= 2 * size_t{rules.Window}) chainSize *= 2;
@@ -268,7 +282,16 @@ std::vector<LzCode> ParseFast(const uint8_t* data, size_t size, const LzRules& r
   size_t runEnd = 0;
   Match carried;     // the copy found at the previous position, one byte on
   size_t misses = 0; // positions in a row without a run or a copy
+  size_t pendingAt = 0;
+  Taken pending;     // a long code found: taken unless a longer one starts within Lookahead
   for (size_t i = 0; i < size;) {
+    if (pending.Length != 0 && (i > pendingAt + rules.Lookahead || i - spanStart == SpanLimit)) {
+      i = TakeFrom(p, spanStart, pendingAt, pending);
+      spanStart = i;
+      carried = Match{};
+      pending = Taken{};
+      continue;
+    }
     if (i >= runEnd) runEnd = RunEnd(data, size, i);
     const size_t run = UsableRun(p, i, runEnd);
     // A run as long as the longest copy is taken without a search; a long
@@ -287,35 +310,20 @@ std::vector<LzCode> ParseFast(const uint8_t* data, size_t size, const LzRules& r
     misses = run < HashedBytes && copy.Length == 0 ? misses + 1 : 0;
     const bool runWins = run >= copy.Length;
     const size_t found = runWins ? run : copy.Length;
-    if (found >= rules.CommitLength) {
-      Taken taken = runWins ? Taken{run, 1} : Taken{copy.Length, copy.Distance};
-      WeighSpan(p, spanStart, i, taken);
-      // Taken codes that repeat the last one's distance follow it without a
-      // search or weighing (pictures repeat at their pixel and row strides).
-      for (;;) {
-        LinkTaken(p, i, taken.Length);
-        i += taken.Length;
-        if (taken.Distance < 2 || i >= size) break;
-        const size_t limit = std::min(size - i, size_t{rules.LongestCopy});
-        const size_t cap = taken.Distance < rules.OverlapFrom ? std::min(taken.Distance, limit) : limit;
-        const size_t length = CommonLength(data + i - taken.Distance, data + i, cap);
-        if (length < rules.CommitLength) break;
-        taken.Length = length;
-        p.Codes.push_back(LzCode{static_cast<uint32_t>(length), static_cast<uint32_t>(taken.Distance)});
-      }
-      spanStart = i;
-      carried = Match{};
-      continue;
+    if (found >= rules.CommitLength && found > pending.Length) {
+      pendingAt = i;
+      pending = runWins ? Taken{run, 1} : Taken{copy.Length, copy.Distance};
     }
     p.Span[i - spanStart] = Found{static_cast<uint16_t>(run), static_cast<uint16_t>(copy.Length),
                                   static_cast<uint16_t>(copy.Distance)};
     if (!skip) LinkRange(p, i, i + 1);
     ++i;
-    if (i - spanStart == SpanLimit) {
+    if (pending.Length == 0 && i - spanStart == SpanLimit) {
       WeighSpan(p, spanStart, i, Taken{});
       spanStart = i;
     }
   }
-  WeighSpan(p, spanStart, size, Taken{});
+  if (pending.Length != 0) TakeFrom(p, spanStart, pendingAt, pending);
+  else WeighSpan(p, spanStart, size, Taken{});
   return std::move(p.Codes);
 }

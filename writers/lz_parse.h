@@ -21,9 +21,9 @@ struct LzRules {
   uint8_t LiteralCost[256] = {};
   uint32_t CommitLength = 0;   // runs and copies this long are taken without weighing
   uint32_t TakenReach = 0;     // positions of a taken code that codes before it may reach into
+  uint32_t Lookahead = 0;      // positions after a code to be taken searched for a longer one
   uint32_t ChainSteps = 0;
   uint32_t CarryFrom = UINT32_MAX; // a copy this long found at one position serves the next without a search
-  uint32_t LinkedEnds = 0;     // positions linked at each end of a taken code (0: all of it)
 };
 
 // One code of the parse: literals (Distance 0, one for each of Length bytes),

@@ -87,11 +87,11 @@ LzRules McgRules() {
   for (uint8_t& cost : rules.LiteralCost) cost = LiteralBits;
   rules.CommitLength = LongestReference;
   rules.TakenReach = LongestReference;
-  // Copies of at most 18 bytes: a shallow search and a copy carried on
-  // from the position before serve nearly as well, at a fraction of the time.
   rules.ChainSteps = 64;
-  rules.CarryFrom = 8;
-  rules.LinkedEnds = 0;
+  // Copies of at most 18 bytes, so many searches: a copy of 6 bytes or more
+  // carried on from the position before serves without one (and keeps a
+  // source the bounded chain walk may no longer reach).
+  rules.CarryFrom = 6;
   return rules;
 }
 
