@@ -91,7 +91,8 @@ void LinkRange(Parser& p, size_t from, size_t to) {
   for (size_t position = from; position < to;) {
     if (position >= p.LinkedRunEnd) {
       p.LinkedRunStart = position;
-      p.LinkedRunEnd = RunEnd(p.Data, p.Size, position);
+      const bool single = position + 1 == p.Size || p.Data[position + 1] != p.Data[position];
+      p.LinkedRunEnd = single ? position + 1 : RunEnd(p.Data, p.Size, position);
     }
     if (position > p.LinkedRunStart && position + RunTail < p.LinkedRunEnd) {
       position = p.LinkedRunEnd - RunTail;

@@ -86,7 +86,7 @@ LzRules McgRules() {
   rules.CodeCost = ReferenceBits;
   for (uint8_t& cost : rules.LiteralCost) cost = LiteralBits;
   rules.CommitLength = LongestReference;
-  rules.TakenReach = LongestReference;
+  rules.TakenReach = 4; // every code costs the same: a few positions do
   rules.ChainSteps = 64;
   // Copies of at most 18 bytes, so many searches: a copy of 6 bytes or more
   // carried on from the position before serves without one (and keeps a
