@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#if defined(_MSC_VER)
+#include <intrin.h>
+#endif
 
 namespace {
 
@@ -31,10 +34,34 @@ uint64_t Load8(const uint8_t* p) {
   return v;
 }
 
+uint32_t Load4(const uint8_t* p) {
+  uint32_t v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+
+// Equal bytes at the start of two 8-byte loads that differ: the lowest set
+// bit of their difference (the first byte in memory is the lowest on a
+// little-endian machine, the highest else).
+size_t EqualLeadingBytes(uint64_t difference) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+  return static_cast<size_t>(__builtin_clzll(difference)) / 8;
+#elif defined(_MSC_VER)
+  unsigned long bit;
+  _BitScanForward64(&bit, difference);
+  return bit / 8;
+#else
+  return static_cast<size_t>(__builtin_ctzll(difference)) / 8;
+#endif
+}
+
 // Bytes from `a` equal to those from `b`, at most `cap` (b > a).
 size_t CommonLength(const uint8_t* a, const uint8_t* b, size_t cap) {
   size_t length = 0;
-  while (length + 8 <= cap && Load8(a + length) == Load8(b + length)) length += 8;
+  for (; length + 8 <= cap; length += 8) {
+    const uint64_t difference = Load8(a + length) ^ Load8(b + length);
+    if (difference != 0) return length + EqualLeadingBytes(difference);
+  }
   while (length < cap && a[length] == b[length]) ++length;
   return length;
 }
@@ -103,6 +130,12 @@ void LinkRange(Parser& p, size_t from, size_t to) {
   }
 }
 
+// Whether the bytes up to `at` that a longer copy needs match at its end:
+// the last four (one while copies are shorter), most candidates fail there.
+bool Ends(const uint8_t* there, const uint8_t* here, size_t at) {
+  return at >= 3 ? Load4(there + at - 3) == Load4(here + at - 3) : there[at] == here[at];
+}
+
 // The longest copy among the chain of `anchor`'s hash, each candidate moved
 // back by `anchor - position`: the anchor is the position itself, or for one
 // inside a run the run's last byte, so that only sources whose run ends where
@@ -119,7 +152,7 @@ Match SearchFrom(const Parser& p, size_t position, size_t anchor) {
     const uint8_t* there = p.Data + candidate - shift;
     const size_t cap = distance < p.Rules.OverlapFrom ? std::min(distance, limit) : limit;
     // Only a copy longer than the best so far counts: its last byte decides first.
-    if (cap > best.Length && there[best.Length] == here[best.Length]) {
+    if (cap > best.Length && Ends(there, here, best.Length)) {
       const size_t length = CommonLength(there, here, cap);
       if (length > best.Length) {
         best = Match{length, distance};
