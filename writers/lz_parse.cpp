@@ -140,8 +140,7 @@ bool Ends(const uint8_t* there, const uint8_t* here, size_t at) {
 // back by `anchor - position`: the anchor is the position itself, or for one
 // inside a run the run's last byte, so that only sources whose run ends where
 // this one does (and may go on past it) are weighed.
-Match SearchFrom(const Parser& p, size_t position, size_t anchor) {
-  Match best;
+Match SearchFrom(const Parser& p, size_t position, size_t anchor, Match best) {
   const size_t limit = std::min(p.Size - position, size_t{p.Rules.LongestCopy});
   const size_t shift = anchor - position;
   const uint8_t* here = p.Data + position;
@@ -167,15 +166,15 @@ Match SearchFrom(const Parser& p, size_t position, size_t anchor) {
   return best;
 }
 
-Match LongestCopy(const Parser& p, size_t position, size_t runEnd) {
-  if (position + HashedBytes > p.Size) return Match{};
+Match LongestCopy(const Parser& p, size_t position, size_t runEnd, Match floor) {
+  if (position + HashedBytes > p.Size) return floor;
   // Where a run code can start, only a source whose run ends where this one
   // does gives a copy longer than the run (for runs that name their value,
   // the run's first byte too; for runs repeating the byte before, not).
   const bool inRun = p.Rules.RunRepeatsPrevious ? position > 0 && p.Data[position - 1] == p.Data[position]
                                                  : runEnd - position >= 2;
   const bool anchored = inRun && runEnd + HashedBytes <= p.Size + 1;
-  return SearchFrom(p, position, anchored ? runEnd - 1 : position);
+  return SearchFrom(p, position, anchored ? runEnd - 1 : position, floor);
 }
 
 // A run or copy taken as soon as found, at the end of a span.
@@ -337,8 +336,8 @@ std::vector<LzCode> ParseFast(const uint8_t* data, size_t size, const LzRules& r
     } else if (carried.Length >= rules.CarryFrom) {
       copy = carried;
     } else {
-      copy = LongestCopy(p, i, runEnd);
-      if (carried.Length > copy.Length) copy = carried;
+      // The carried copy is the one to beat: candidates are turned away sooner.
+      copy = LongestCopy(p, i, runEnd, carried);
     }
     carried = copy.Length > HashedBytes ? Match{copy.Length - 1, copy.Distance} : Match{};
     misses = run < HashedBytes && copy.Length == 0 ? misses + 1 : 0;
