@@ -136,7 +136,8 @@ bool Ends(const uint8_t* there, const uint8_t* here, size_t at) {
   return at >= 3 ? Load4(there + at - 3) == Load4(here + at - 3) : there[at] == here[at];
 }
 
-// The longest copy among the chain of `anchor`'s hash, each candidate moved
+// The longest copy longer than `best` (else `best` itself) among the chain
+// of `anchor`'s hash, each candidate moved
 // back by `anchor - position`: the anchor is the position itself, or for one
 // inside a run the run's last byte, so that only sources whose run ends where
 // this one does (and may go on past it) are weighed.
