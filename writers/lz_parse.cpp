@@ -136,6 +136,18 @@ bool Ends(const uint8_t* there, const uint8_t* here, size_t at) {
   return at >= 3 ? Load4(there + at - 3) == Load4(here + at - 3) : there[at] == here[at];
 }
 
+// LinkRange for the one position the search has reached, most often past
+// every run and link so far: then only linked.
+void LinkNext(Parser& p, size_t position) {
+  const bool plain = position >= p.LinkedTo && position >= p.LinkedRunEnd && position + HashedBytes <= p.Size &&
+                     p.Data[position + 1] != p.Data[position];
+  if (!plain) return LinkRange(p, position, position + 1);
+  p.LinkedRunStart = position;
+  p.LinkedRunEnd = position + 1;
+  p.LinkedTo = position + 1;
+  Link(p, position);
+}
+
 // The longest copy longer than `best` (else `best` itself) among the chain
 // of `anchor`'s hash, each candidate moved
 // back by `anchor - position`: the anchor is the position itself, or for one
@@ -350,7 +362,7 @@ std::vector<LzCode> ParseFast(const uint8_t* data, size_t size, const LzRules& r
     }
     p.Span[i - spanStart] = Found{static_cast<uint16_t>(run), static_cast<uint16_t>(copy.Length),
                                   static_cast<uint16_t>(copy.Distance)};
-    if (!skip) LinkRange(p, i, i + 1);
+    if (!skip) LinkNext(p, i);
     ++i;
     if (pending.Length == 0 && i - spanStart == SpanLimit) {
       WeighSpan(p, spanStart, i, Taken{});
