@@ -13,7 +13,7 @@ namespace {
 const char* const UsageLine =
     "usage: fcview info FILE... | convert [--mode N | --all-frames] [--force] FILE OUT.png"
     " | convert [--all] [--jobs N] [--force] ARCHIVE OUTDIR/ [NAME...] | list [--json] ARCHIVE"
-    " | extract [--force] ARCHIVE DIR [NAME...] | encode [--force] IN.png... OUT.ipf|.ipq|.mcg"
+    " | extract [--force] ARCHIVE DIR [NAME...] | encode [--smallest] [--force] IN.png... OUT.ipf|.ipq|.mcg"
     " | pack [--force] DIR|FILE... OUT.vfs | replace [--force] ARCHIVE OUT.vfs|.ipq NAME=FILE...";
 
 bool NoLeadBytes(uint8_t) { return false; }

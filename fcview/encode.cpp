@@ -64,11 +64,11 @@ bool SharedPalette(const std::vector<PngPicture>& pictures, std::vector<uint32_t
 
 } // namespace
 
-BitmapFrame EncodedFrame(const RgbImage& image, const std::vector<uint8_t>& indexes) {
+BitmapFrame EncodedFrame(const RgbImage& image, const std::vector<uint8_t>& indexes, EncodeLevel level) {
   BitmapFrame frame;
   frame.Width = static_cast<uint16_t>(image.Width);
   frame.Height = static_cast<uint16_t>(image.Height);
-  Bytes packed = EncodeIpfCodes(indexes);
+  Bytes packed = EncodeIpfCodes(indexes, level);
   // Stored when the code would not be smaller.
   if (packed.size() < indexes.size()) {
     frame.Packing = 1;
@@ -81,7 +81,8 @@ BitmapFrame EncodedFrame(const RgbImage& image, const std::vector<uint8_t>& inde
 
 namespace {
 
-bool EncodeRiff(EncodedKind kind, const std::vector<PngPicture>& pictures, Bytes* file, std::string* reason) {
+bool EncodeRiff(EncodedKind kind, const std::vector<PngPicture>& pictures, Bytes* file, std::string* reason,
+                EncodeLevel level) {
   for (size_t k = 0; k < pictures.size(); ++k) {
     if (pictures[k].Image.Width > 0xFFFF || pictures[k].Image.Height > 0xFFFF) {
       *reason = Which(k, pictures.size()) + "is larger than 65535 pixels a side, the most IPF and IPQ hold";
@@ -99,10 +100,10 @@ bool EncodeRiff(EncodedKind kind, const std::vector<PngPicture>& pictures, Bytes
     palette.Triples.push_back(static_cast<uint8_t>(colours[i]));
   }
   if (kind == EncodedKind::Ipf) {
-    *file = MakeIpf(palette, EncodedFrame(pictures[0].Image, indexes[0]));
+    *file = MakeIpf(palette, EncodedFrame(pictures[0].Image, indexes[0], level));
   } else {
     std::vector<BitmapFrame> frames;
-    for (size_t k = 0; k < pictures.size(); ++k) frames.push_back(EncodedFrame(pictures[k].Image, indexes[k]));
+    for (size_t k = 0; k < pictures.size(); ++k) frames.push_back(EncodedFrame(pictures[k].Image, indexes[k], level));
     *file = MakeIpq(palette, frames);
   }
   return true;
@@ -120,7 +121,7 @@ int32_t McgDepthOf(const PngPicture& picture) {
   }
 }
 
-bool EncodeMcg(const PngPicture& picture, Bytes* file, std::string* reason) {
+bool EncodeMcg(const PngPicture& picture, Bytes* file, std::string* reason, EncodeLevel level) {
   const RgbImage& image = picture.Image;
   const int32_t depth = McgDepthOf(picture);
   const size_t stride = (static_cast<size_t>(image.Width) * depth + 31) / 32 * 4;
@@ -149,7 +150,7 @@ bool EncodeMcg(const PngPicture& picture, Bytes* file, std::string* reason) {
   mcg.Depth = static_cast<uint16_t>(depth);
   mcg.UnpackedSize = static_cast<int32_t>(rows.size());
   if (depth != 24) mcg.Colours = picture.Palette; // 0xRRGGBB: blue, green, red, 0 as little-endian bytes
-  mcg.Packed = EncodeMcgLzss(rows);
+  mcg.Packed = EncodeMcgLzss(rows, level);
   *file = MakeMcg(mcg);
   return true;
 }
@@ -192,7 +193,7 @@ bool EncodedKindOf(const std::string& fileName, EncodedKind* kind) {
 }
 
 bool EncodePictures(EncodedKind kind, const std::vector<PngPicture>& pictures, std::vector<uint8_t>* file,
-                    std::string* reason) {
+                    std::string* reason, EncodeLevel level) {
   if (pictures.empty() || (kind != EncodedKind::Ipq && pictures.size() != 1)) {
     *reason = "takes one picture";
     return false;
@@ -203,8 +204,8 @@ bool EncodePictures(EncodedKind kind, const std::vector<PngPicture>& pictures, s
       return false;
     }
   }
-  if (kind == EncodedKind::Mcg) return EncodeMcg(pictures[0], file, reason);
-  return EncodeRiff(kind, pictures, file, reason);
+  if (kind == EncodedKind::Mcg) return EncodeMcg(pictures[0], file, reason, level);
+  return EncodeRiff(kind, pictures, file, reason, level);
 }
 
 bool VerifyEncoded(EncodedKind kind, const uint8_t* file, size_t size, const std::vector<PngPicture>& pictures,

@@ -9,6 +9,7 @@
 
 #include "common/input_range.h"
 #include "fcview/png_reader.h"
+#include "writers/encode_level.h"
 #include "writers/picture_writer.h"
 
 namespace fcview {
@@ -19,9 +20,11 @@ enum class EncodedKind { Ipf, Ipq, Mcg };
 bool EncodedKindOf(const std::string& fileName, EncodedKind* kind);
 
 // The file's bytes; false with the reason (naming the picture by its index
-// when there are several) when the pictures do not fit the format.
+// when there are several) when the pictures do not fit the format. The
+// default level is what encode, replace, Pillow and the page use unless the
+// smallest is asked for; both give the same bytes everywhere.
 bool EncodePictures(EncodedKind kind, const std::vector<PngPicture>& pictures, std::vector<uint8_t>* file,
-                    std::string* reason);
+                    std::string* reason, EncodeLevel level = EncodeLevel::Default);
 
 // Decodes `file` with the picture filter's own routines and compares every
 // pixel with the pictures (each IPQ frame with its picture). False with the
@@ -30,7 +33,8 @@ bool VerifyEncoded(EncodedKind kind, const uint8_t* file, size_t size, const std
                    std::string* reason);
 
 // One frame's "bmp " chunk content: the indexes packed when that is smaller, else stored.
-BitmapFrame EncodedFrame(const RgbImage& image, const std::vector<uint8_t>& indexes);
+BitmapFrame EncodedFrame(const RgbImage& image, const std::vector<uint8_t>& indexes,
+                         EncodeLevel level = EncodeLevel::Default);
 
 // Frame `index` of the IPQ decodes to `wanted`; else false with the
 // difference, the picture named by `which` ("the picture ", "picture 2 ").

@@ -113,7 +113,14 @@ int Encode(const std::vector<std::string>& args) {
   bool force = false;
   std::vector<std::string> files;
   std::string out;
-  if (!SplitInputsAndOutput(args, &force, &files, &out)) return Usage();
+  // --smallest: the deeper, slower search of the pixel encoders.
+  std::vector<std::string> rest;
+  EncodeLevel level = EncodeLevel::Default;
+  for (const std::string& arg : args) {
+    if (arg == "--smallest") level = EncodeLevel::Smallest;
+    else rest.push_back(arg);
+  }
+  if (!SplitInputsAndOutput(rest, &force, &files, &out)) return Usage();
   EncodedKind kind;
   if (!EncodedKindOf(out, &kind)) return Fail(out, "the output must be named .ipf, .ipq or .mcg");
   if (kind != EncodedKind::Ipq && files.size() != 1) return Fail(out, "an IPF or MCG picture is made from one PNG file");
@@ -132,7 +139,7 @@ int Encode(const std::vector<std::string>& args) {
   const fs::path target = PathFromArgument(out);
   if (!batch.MayWrite(target, &reason)) return Fail(out, reason);
   std::vector<uint8_t> file;
-  if (!EncodePictures(kind, pictures, &file, &reason)) {
+  if (!EncodePictures(kind, pictures, &file, &reason, level)) {
     return Fail(files.size() == 1 ? files[0] : out, reason);
   }
   if (!batch.Stage(target, file.data(), file.size(), &reason)) return Fail(out, reason);

@@ -4,7 +4,9 @@
 // oracle: an accepted picture's file must decode, through the plain
 // reference decoders, to the same pixels, and a palette picture must keep
 // its palette and indexes; a refusal must come with a reason, and only for
-// what these formats cannot hold.
+// what these formats cannot hold. Every level of the encoders is held to
+// it, and the input's own bytes, taken as pixels, go through both pixel
+// encoders at every level and must come back exactly.
 #include <cstring>
 #include <set>
 #include <string>
@@ -19,6 +21,9 @@
 #include "fuzz/fuzz_check.h"
 #include "fuzz/reference_dib.h"
 #include "picture_filter/dib_layout.h"
+#include "tests/reference/reference_decoders.h"
+#include "writers/ipf_encoder.h"
+#include "writers/mcg_encoder.h"
 
 namespace {
 
@@ -121,10 +126,12 @@ void CheckRoundTrip(EncodedKind kind, const std::vector<uint8_t>& file, const st
   }
 }
 
-void Encode(EncodedKind kind, const std::vector<PngPicture>& pictures) {
+constexpr EncodeLevel Levels[] = {EncodeLevel::Default, EncodeLevel::Smallest};
+
+void Encode(EncodedKind kind, const std::vector<PngPicture>& pictures, EncodeLevel level) {
   std::vector<uint8_t> file;
   std::string reason;
-  const bool encoded = fcview::EncodePictures(kind, pictures, &file, &reason);
+  const bool encoded = fcview::EncodePictures(kind, pictures, &file, &reason, level);
   FUZZ_CHECK(encoded != MustRefuse(kind, pictures[0]));
   if (!encoded) {
     FUZZ_CHECK(!reason.empty());
@@ -136,9 +143,24 @@ void Encode(EncodedKind kind, const std::vector<PngPicture>& pictures) {
   CheckRoundTrip(kind, file, pictures);
 }
 
+// The bytes as pixels: both codes at the level decode to them exactly.
+void CheckPixelCodes(const uint8_t* data, size_t size, EncodeLevel level) {
+  const Bytes pixels(data, data + size);
+  const Bytes codes = EncodeIpfCodes(pixels, level);
+  Bytes decoded(size);
+  FUZZ_CHECK(ReferenceDecodeIpf(codes.data(), codes.size(), decoded.data(), size, Progress{}, 0, 0) == ResultSuccess);
+  FUZZ_CHECK(decoded == pixels);
+  const Bytes packed = EncodeMcgLzss(pixels, level);
+  Bytes unpacked(size + 17);
+  FUZZ_CHECK(ReferenceUnpackMcg(packed.data(), packed.size(), unpacked.data(), size, Progress{}) == ResultSuccess);
+  unpacked.resize(size);
+  FUZZ_CHECK(unpacked == pixels);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  for (EncodeLevel level : Levels) CheckPixelCodes(data, size, level);
   if (TooLarge(data, size)) return 0;
   PngPicture picture;
   std::string reason;
@@ -147,8 +169,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   CheckRead(picture);
-  Encode(EncodedKind::Ipf, {picture});
-  Encode(EncodedKind::Mcg, {picture});
-  Encode(EncodedKind::Ipq, {picture, picture});
+  for (EncodeLevel level : Levels) {
+    Encode(EncodedKind::Ipf, {picture}, level);
+    Encode(EncodedKind::Mcg, {picture}, level);
+    Encode(EncodedKind::Ipq, {picture, picture}, level);
+  }
   return 0;
 }

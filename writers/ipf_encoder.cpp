@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "writers/lz_parse.h"
 #include "writers/match_finder.h"
 
 namespace {
@@ -58,9 +59,7 @@ struct Step {
   bool Run = false;
 };
 
-} // namespace
-
-Bytes EncodeIpfCodes(const Bytes& pixels) {
+Bytes EncodeSmallest(const Bytes& pixels) {
   const size_t n = pixels.size();
   MatchFinder finder = StartMatchFinder(pixels.data(), n, FarthestCopy, LongestCopy);
   finder.OverlapFrom = OverlapSafeDistance;
@@ -112,4 +111,53 @@ Bytes EncodeIpfCodes(const Bytes& pixels) {
   }
   out.push_back(0x0F);
   return out;
+}
+
+LzRules IpfRules() {
+  LzRules rules;
+  rules.Window = FarthestCopy;
+  rules.LongestCopy = LongestCopy;
+  rules.LongestRun = LongestRun;
+  rules.ShortestCode = 1;
+  rules.OverlapFrom = OverlapSafeDistance;
+  rules.CodeCost = CodeWithOperands;
+  for (int value = 0; value < 256; ++value) rules.LiteralCost[value] = static_cast<uint8_t>(LiteralCost(value));
+  rules.CommitLength = 32;
+  rules.TakenReach = 32;
+  rules.ChainSteps = 64;
+  // A long code is taken unless one longer starts within the next two positions.
+  rules.Lookahead = 2;
+  return rules;
+}
+
+Bytes EncodeFast(const Bytes& pixels) {
+  static const LzRules rules = IpfRules();
+  const std::vector<LzCode> codes = ParseFast(pixels.data(), pixels.size(), rules);
+  Bytes out;
+  size_t size = 1, at = 0;
+  for (const LzCode& code : codes) {
+    if (code.Distance != 0) size += CodeWithOperands;
+    for (size_t k = 0; code.Distance == 0 && k < code.Length; ++k) size += LiteralCost(pixels[at + k]);
+    at += code.Length;
+  }
+  out.reserve(size);
+  at = 0;
+  for (const LzCode& code : codes) {
+    if (code.Distance == 0) {
+      for (size_t k = 0; k < code.Length; ++k) PutLiteral(out, pixels[at + k]);
+    } else if (code.Distance == 1) {
+      PutRun(out, pixels[at], code.Length);
+    } else {
+      PutCopy(out, code.Distance, code.Length);
+    }
+    at += code.Length;
+  }
+  out.push_back(0x0F);
+  return out;
+}
+
+} // namespace
+
+Bytes EncodeIpfCodes(const Bytes& pixels, EncodeLevel level) {
+  return level == EncodeLevel::Smallest ? EncodeSmallest(pixels) : EncodeFast(pixels);
 }

@@ -1,8 +1,10 @@
 // The IPF/IPQ pixel code: runs, copies of earlier bytes, one-byte literals
 // where the value allows, and the end code. The codes are chosen by the
-// cheapest path through the picture (every code's cost is known in bytes),
-// so the stream is the shortest these code choices allow.
+// cheapest path (every code's cost is known in bytes): through the whole
+// picture at the smallest level, between the long runs and copies taken as
+// found at the default one.
 #pragma once
+#include "writers/encode_level.h"
 #include "writers/picture_writer.h"
 
-Bytes EncodeIpfCodes(const Bytes& pixels);
+Bytes EncodeIpfCodes(const Bytes& pixels, EncodeLevel level = EncodeLevel::Default);

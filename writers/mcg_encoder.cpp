@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "writers/lz_parse.h"
 #include "writers/match_finder.h"
 
 namespace {
@@ -20,9 +21,16 @@ constexpr uint64_t ReferenceBits = 17;
 constexpr size_t ZeroPrefix = RingSize;
 constexpr size_t UnwrittenPositions = 18;
 
-} // namespace
+// A reference word: the source's ring position (the data's byte `source`,
+// counted from the first, lands at FirstWriteIndex + source) and the length.
+void PutReference(Bytes& out, size_t at, size_t distance, size_t length) {
+  const size_t ringPosition = (at + RingSize - distance + FirstWriteIndex) % RingSize;
+  const size_t word = ringPosition | ((length - ShortestReference) << 12);
+  out.push_back(static_cast<uint8_t>(word));
+  out.push_back(static_cast<uint8_t>(word >> 8));
+}
 
-Bytes EncodeMcgLzss(const Bytes& unpacked) {
+Bytes EncodeSmallest(const Bytes& unpacked) {
   Bytes data(ZeroPrefix + unpacked.size(), 0);
   std::copy(unpacked.begin(), unpacked.end(), data.begin() + ZeroPrefix);
   MatchFinder finder = StartMatchFinder(data.data(), data.size(), RingSize, LongestReference);
@@ -57,11 +65,7 @@ Bytes EncodeMcgLzss(const Bytes& unpacked) {
       item = 0;
     }
     if (length[i] >= ShortestReference) {
-      const size_t source = ZeroPrefix + i - matches[i].Distance;
-      const size_t ringPosition = (source + FirstWriteIndex) % RingSize;
-      const size_t word = ringPosition | ((length[i] - ShortestReference) << 12);
-      out.push_back(static_cast<uint8_t>(word));
-      out.push_back(static_cast<uint8_t>(word >> 8));
+      PutReference(out, i, matches[i].Distance, length[i]);
     } else {
       out[flagsAt] |= static_cast<uint8_t>(1u << item);
       out.push_back(unpacked[i]);
@@ -69,4 +73,67 @@ Bytes EncodeMcgLzss(const Bytes& unpacked) {
     ++item;
   }
   return out;
+}
+
+LzRules McgRules() {
+  LzRules rules;
+  rules.Window = RingSize;
+  rules.LongestCopy = LongestReference;
+  rules.LongestRun = LongestReference;
+  rules.ShortestCode = ShortestReference;
+  rules.RunRepeatsPrevious = true;
+  rules.ZeroBefore = true; // the ring's last byte, not among the first 18 written
+  rules.CodeCost = ReferenceBits;
+  for (uint8_t& cost : rules.LiteralCost) cost = LiteralBits;
+  rules.CommitLength = LongestReference;
+  rules.TakenReach = 4; // every code costs the same: a few positions do
+  rules.ChainSteps = 64;
+  // Copies of at most 18 bytes, so many searches: a copy of 6 bytes or more
+  // carried on from the position before serves without one (and keeps a
+  // source the bounded chain walk may no longer reach).
+  rules.CarryFrom = 6;
+  return rules;
+}
+
+Bytes EncodeFast(const Bytes& unpacked) {
+  static const LzRules rules = McgRules();
+  const std::vector<LzCode> codes = ParseFast(unpacked.data(), unpacked.size(), rules);
+  Bytes out;
+  size_t items = 0, size = 0;
+  for (const LzCode& code : codes) {
+    items += code.Distance == 0 ? code.Length : 1;
+    size += code.Distance == 0 ? code.Length : 2;
+  }
+  out.reserve(size + (items + 7) / 8);
+  size_t flagsAt = 0;
+  int item = 8;
+  size_t at = 0;
+  const auto nextItem = [&] {
+    if (item == 8) {
+      flagsAt = out.size();
+      out.push_back(0);
+      item = 0;
+    }
+    return item++;
+  };
+  for (const LzCode& code : codes) {
+    if (code.Distance == 0) {
+      for (size_t k = 0; k < code.Length; ++k) {
+        const int bit = nextItem();
+        out[flagsAt] |= static_cast<uint8_t>(1u << bit);
+        out.push_back(unpacked[at + k]);
+      }
+    } else {
+      nextItem();
+      PutReference(out, at, code.Distance, code.Length);
+    }
+    at += code.Length;
+  }
+  return out;
+}
+
+} // namespace
+
+Bytes EncodeMcgLzss(const Bytes& unpacked, EncodeLevel level) {
+  return level == EncodeLevel::Smallest ? EncodeSmallest(unpacked) : EncodeFast(unpacked);
 }

@@ -85,10 +85,10 @@ def picture_of(image: Image.Image, which: str, bits: Optional[int] = None) -> Pi
     raise _refuse(which, f"is of mode {image.mode}, which these formats cannot hold; convert it to P or RGB first")
 
 
-def _encode(kind: str, images: List[Image.Image], bits: Optional[int]) -> bytes:
+def _encode(kind: str, images: List[Image.Image], bits: Optional[int], smallest: bool = False) -> bytes:
     many = len(images) > 1
     pictures = [picture_of(image, f"picture {k + 1} " if many else "the picture ", bits) for k, image in enumerate(images)]
-    return _fcpictures.encode(kind, pictures)
+    return _fcpictures.encode(kind, pictures, smallest)
 
 
 def _bits(image: Image.Image) -> Optional[int]:
@@ -129,7 +129,8 @@ def _save_one(kind: str):
         if kind != "IPQ" and "offsets" in image.encoderinfo:
             raise ValueError("offsets is an option of IPQ files only")
         places = _places(image.encoderinfo.get("offsets"), [image]) if kind == "IPQ" else []
-        data = _encode(kind.lower(), [image], _bits(image) if kind == "MCG" else None)
+        smallest = bool(image.encoderinfo.get("smallest"))  # fcview encode --smallest
+        data = _encode(kind.lower(), [image], _bits(image) if kind == "MCG" else None, smallest)
         fp.write(_placed(data, places))
 
     return save
@@ -144,7 +145,7 @@ def _save_all_ipq(image: Image.Image, fp: IO[bytes], filename: Any) -> None:
         frames.extend(frame.copy() for frame in ImageSequence.Iterator(source))
         source.seek(current)
     places = _places(image.encoderinfo.get("offsets"), frames)
-    fp.write(_placed(_encode("ipq", frames, None), places))
+    fp.write(_placed(_encode("ipq", frames, None, bool(image.encoderinfo.get("smallest"))), places))
 
 
 SAVE = {kind: _save_one(kind) for kind in ("IPF", "IPQ", "MCG")}

@@ -60,8 +60,9 @@ fcview::PngPicture PictureOf(int32_t width, int32_t height, int32_t indexDepth, 
   return picture;
 }
 
-// The file's bytes for pictures given as (width, height, index depth, palette, pixels).
-py::bytes Encode(const std::string& format, const py::list& pictures) {
+// The file's bytes for pictures given as (width, height, index depth, palette, pixels);
+// `smallest`: fcview encode --smallest's deeper search.
+py::bytes Encode(const std::string& format, const py::list& pictures, bool smallest) {
   const fcview::EncodedKind kind = KindNamed(format);
   std::vector<fcview::PngPicture> decoded;
   for (size_t k = 0; k < pictures.size(); ++k) {
@@ -75,7 +76,8 @@ py::bytes Encode(const std::string& format, const py::list& pictures) {
   bool encoded;
   {
     py::gil_scoped_release unlocked;
-    encoded = fcview::EncodePictures(kind, decoded, &file, &reason) &&
+    const EncodeLevel level = smallest ? EncodeLevel::Smallest : EncodeLevel::Default;
+    encoded = fcview::EncodePictures(kind, decoded, &file, &reason, level) &&
               fcview::VerifyEncoded(kind, file.data(), file.size(), decoded, &reason);
   }
   if (!encoded) RaiseValueError(reason);
@@ -154,7 +156,7 @@ bool Matches(const ArchivePlan& plan, const py::buffer& written) {
 } // namespace
 
 void BindWriters(py::module_& module) {
-  module.def("encode", &Encode, "An IPF, IPQ or MCG file made as fcview encode makes it; ValueError when it cannot be.");
+  module.def("encode", &Encode, py::arg("format"), py::arg("pictures"), py::arg("smallest") = false, "An IPF, IPQ or MCG file made as fcview encode makes it; ValueError when it cannot be.");
   module.def("replace_frame", &ReplaceFrame, "An IPQ file with one frame made of a picture in its palette, as fcview replace makes it.");
   py::class_<ArchivePlan>(module, "ArchivePlan", "A VFS archive to be written: its head and the data where they lie.")
       .def("write_to", &WriteTo, "Writes the archive's bytes into a binary file object.")

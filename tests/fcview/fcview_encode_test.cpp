@@ -148,18 +148,26 @@ TEST(FcviewEncode, AnIpqTakesOneFrameFromEachPictureInOrderWithOnePalette) {
 
 // The samples go to PNG and back: the same pixels again, and, as the PNG
 // files keep the palette and its indexes, the very same files.
+// The samples were made at the smallest level: --smallest gives them back
+// byte for byte, the default the same pixels in at most 1% more bytes.
 TEST(FcviewEncode, SamplesComeBackFromTheirPngFiles) {
   ScratchDir dir;
   for (const char* sample : {"sunset.ipf", "dusk.mcg"}) {
     const std::string png = dir.Str(std::string(sample) + ".png");
-    const std::string back = dir.Str(std::string("back-") + sample);
+    const std::string smallest = dir.Str(std::string("smallest-") + sample);
+    const std::string fast = dir.Str(std::string("default-") + sample);
     ASSERT_EQ(RunFcview({"convert", Sample(sample), png}).Exit, 0);
-    const RunResult run = RunFcview({"encode", png, back});
-    ASSERT_EQ(run.Exit, 0) << run.Err;
+    for (const auto& [file, args] : {std::pair{smallest, std::vector<std::string>{"encode", "--smallest", png, smallest}},
+                                     std::pair{fast, std::vector<std::string>{"encode", png, fast}}}) {
+      const RunResult run = RunFcview(args);
+      ASSERT_EQ(run.Exit, 0) << run.Err;
+    }
     int32_t result = -99;
     const fcview::RgbImage original = DecodeThroughDib(ReadBytes(Sample(sample)), ShowConnected, &result);
-    ExpectDecodesTo(ReadBytes(back), original, sample);
-    EXPECT_EQ(ReadBytes(back), ReadBytes(Sample(sample))) << sample;
+    ExpectDecodesTo(ReadBytes(smallest), original, sample);
+    ExpectDecodesTo(ReadBytes(fast), original, sample);
+    EXPECT_EQ(ReadBytes(smallest), ReadBytes(Sample(sample))) << sample;
+    EXPECT_LE(ReadBytes(fast).size() * 100, ReadBytes(Sample(sample)).size() * 101) << sample;
   }
 }
 

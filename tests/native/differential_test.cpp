@@ -229,7 +229,30 @@ TEST(Differential, McgMatchesTheReferenceOnGeneratedStreams) {
   tally.ExpectVaried();
 }
 
-TEST(Encoders, RoundTripThroughTheReferenceDecoders) {
+// Runs, repeats from near and far, repeats at one stride, and noise, in
+// pieces of random lengths: what the fast search takes as found, follows at
+// the same distance, skips, weighs, and cuts at its span ends.
+Bytes Patchwork(std::mt19937& random, size_t size) {
+  Bytes out;
+  while (out.size() < size) {
+    const size_t length = 1 + random() % (random() % 4 == 0 ? 5000 : 300);
+    const uint32_t sort = random() % 5;
+    // A stride the whole piece repeats at: a pixel, a few pixels, a row, the window.
+    const size_t strides[] = {2, 3, 4, 12, 640, 4095, 4096};
+    const size_t stride = strides[random() % 7];
+    for (size_t i = 0; i < length && out.size() < size; ++i) {
+      const size_t distance = 1 + random() % 4200;
+      if (sort == 4 && out.size() >= stride) out.push_back(out[out.size() - stride]);
+      else if (sort == 0) out.push_back(static_cast<uint8_t>(random() % 3 == 0 ? 0x0F : 0));
+      else if (sort == 1 && out.size() >= distance) out.push_back(out[out.size() - distance]);
+      else if (sort == 2) out.push_back(static_cast<uint8_t>(random() % 16 + 0xF0 * (random() % 2)));
+      else out.push_back(static_cast<uint8_t>(random()));
+    }
+  }
+  return out;
+}
+
+TEST(Encoders, RoundTripThroughTheReferenceDecodersAtEveryLevel) {
   std::vector<Bytes> inputs = {Bytes{}, Bytes(1, 0x0F), Bytes(10000, 0), Bytes(5000, 0xFF),
                                PictureLikePixels(640, 200, 9)};
   Bytes periods;
@@ -239,24 +262,34 @@ TEST(Encoders, RoundTripThroughTheReferenceDecoders) {
   Bytes noise(20000);
   for (uint8_t& b : noise) b = static_cast<uint8_t>(random());
   inputs.push_back(noise);
+  for (size_t size : {3, 17, 4096, 40000, 100000}) inputs.push_back(Patchwork(random, size));
+  inputs.push_back(Bytes(70000, 7)); // one run past the span and the longest run
+  Bytes gradients; // 24-bit rows: copies three bytes back, cut where a channel steps
+  for (size_t i = 0; i < 3 * 300 * 40; ++i) gradients.push_back(static_cast<uint8_t>((i % 900) / (3 + i % 3) + i / 900));
+  inputs.push_back(gradients);
 
   for (const Bytes& input : inputs) {
-    const Bytes codes = EncodeIpfCodes(input);
-    Bytes picture(input.size());
-    ASSERT_EQ(ReferenceDecodeIpf(codes.data(), codes.size(), picture.data(), input.size(), Progress{}, 0, 0),
-              ResultSuccess);
-    EXPECT_EQ(picture, input);
+    for (EncodeLevel level : {EncodeLevel::Default, EncodeLevel::Smallest}) {
+      if (level == EncodeLevel::Smallest && input.size() > 40000) continue; // the deep search is slow on runs
+      const Bytes codes = EncodeIpfCodes(input, level);
+      Bytes picture(input.size());
+      ASSERT_EQ(ReferenceDecodeIpf(codes.data(), codes.size(), picture.data(), input.size(), Progress{}, 0, 0),
+                ResultSuccess);
+      EXPECT_EQ(picture, input) << input.size() << " bytes, level " << static_cast<int>(level);
 
-    const Bytes packed = EncodeMcgLzss(input);
-    Bytes out(input.size() + 17);
-    ASSERT_EQ(ReferenceUnpackMcg(packed.data(), packed.size(), out.data(), input.size(), Progress{}), ResultSuccess);
-    out.resize(input.size());
-    EXPECT_EQ(out, input);
+      const Bytes packed = EncodeMcgLzss(input, level);
+      Bytes out(input.size() + 17);
+      ASSERT_EQ(ReferenceUnpackMcg(packed.data(), packed.size(), out.data(), input.size(), Progress{}), ResultSuccess);
+      out.resize(input.size());
+      EXPECT_EQ(out, input) << input.size() << " bytes, level " << static_cast<int>(level);
+    }
   }
-  // Picture-like data shrink; flat data shrink a lot.
+  // Picture-like data shrink; flat data shrink a lot; the default stays near the smallest.
   const Bytes picture = PictureLikePixels(640, 200, 9);
   EXPECT_LT(EncodeIpfCodes(picture).size(), picture.size() / 2);
   EXPECT_LT(EncodeMcgLzss(picture).size(), picture.size() / 2);
+  EXPECT_LE(EncodeIpfCodes(picture).size(), EncodeIpfCodes(picture, EncodeLevel::Smallest).size() * 102 / 100);
+  EXPECT_LE(EncodeMcgLzss(picture).size(), EncodeMcgLzss(picture, EncodeLevel::Smallest).size() * 102 / 100);
   EXPECT_LE(EncodeIpfCodes(Bytes(10000, 0)).size(), 10u); // three runs and the end code
   EXPECT_LT(EncodeMcgLzss(Bytes(10000, 0)).size(), 10000u / 8);
 }

@@ -38,7 +38,7 @@ BitmapFrame Frame(int width, int height, double phase, uint16_t left, uint16_t t
   frame.Left = left;
   frame.Top = top;
   frame.Packing = 1;
-  frame.PixelData = EncodeIpfCodes(Plasma(width, height, phase));
+  frame.PixelData = EncodeIpfCodes(Plasma(width, height, phase), EncodeLevel::Smallest);
   return frame;
 }
 
@@ -53,7 +53,7 @@ Bytes McgSample() {
     const uint32_t rgb = SunsetColour(255 - i);
     mcg.Colours.push_back(rgb); // blue, green, red, reserved as the bytes of a little-endian word
   }
-  mcg.Packed = EncodeMcgLzss(Plasma(width, height, 1.3));
+  mcg.Packed = EncodeMcgLzss(Plasma(width, height, 1.3), EncodeLevel::Smallest);
   return MakeMcg(mcg);
 }
 

@@ -86,7 +86,7 @@ build fc_core_simd -msimd128 -mbulk-memory
 sources="container/picture_kind.cpp container/chunks.cpp container/frames.cpp container/read_picture_info.cpp
   picture_filter/dib_layout.cpp $decoders ipq_archive/ipq_frames.cpp
   vfs_archive/vfs_format.cpp archive/catalogue.cpp archive/copy_with_progress.cpp archive/path_text.cpp
-  writers/picture_writer.cpp writers/match_finder.cpp writers/ipf_encoder.cpp writers/mcg_encoder.cpp
+  writers/picture_writer.cpp writers/match_finder.cpp writers/lz_parse.cpp writers/ipf_encoder.cpp writers/mcg_encoder.cpp
   writers/vfs_writer.cpp fcview/encode.cpp fcview/frame_replace.cpp fcview/pictures.cpp fcview/png_picture.cpp fcview/pack_rules.cpp
   web/core/encode_pictures.cpp web/core/vfs_plans.cpp"
 build fc_writers -Oz

@@ -52,7 +52,7 @@ FcEncoded* Answer(int32_t result, std::vector<uint8_t> bytes, const std::string&
 
 } // namespace
 
-FcEncoded* fc_encode(int32_t kind, const FcPngPicture* pictures, uint32_t count) {
+FcEncoded* fc_encode(int32_t kind, const FcPngPicture* pictures, uint32_t count, int32_t level) {
   const fcview::EncodedKind kinds[] = {fcview::EncodedKind::Ipf, fcview::EncodedKind::Ipq, fcview::EncodedKind::Mcg};
   if (kind < FcIpf || kind > FcMcg || pictures == nullptr || count == 0) {
     return Answer(FcRefused, {}, "the output must be named .ipf, .ipq or .mcg");
@@ -68,7 +68,8 @@ FcEncoded* fc_encode(int32_t kind, const FcPngPicture* pictures, uint32_t count)
   }
   std::vector<uint8_t> file;
   // fcview names the one PNG, or the output when there are several.
-  if (!fcview::EncodePictures(encoded, taken, &file, &reason)) return Answer(FcRefused, {}, reason, count == 1 ? 0 : -1);
+  const EncodeLevel search = level == FcSmallest ? EncodeLevel::Smallest : EncodeLevel::Default;
+  if (!fcview::EncodePictures(encoded, taken, &file, &reason, search)) return Answer(FcRefused, {}, reason, count == 1 ? 0 : -1);
   if (!fcview::VerifyEncoded(encoded, file.data(), file.size(), taken, &reason)) {
     return Answer(FcRefused, {}, reason + "; nothing was kept");
   }

@@ -85,8 +85,13 @@ static_assert(sizeof(FcPngPicture) == 1048 && offsetof(FcPngPicture, Pixels) == 
 #endif
 
 // `kind` FcIpf or FcMcg (one picture) or FcIpq (one frame a picture, in
-// order). Never reduces colours; the file is decoded again and compared.
-FC_EXPORT("fc_encode") FcEncoded* fc_encode(int32_t kind, const FcPngPicture* pictures, uint32_t count);
+// order); `level` FcDefaultLevel or FcSmallest, as fcview encode without and
+// with --smallest (the same bytes). Never reduces colours; the file is
+// decoded again and compared.
+constexpr int32_t FcDefaultLevel = 0;
+constexpr int32_t FcSmallest = 1;
+FC_EXPORT("fc_encode")
+FcEncoded* fc_encode(int32_t kind, const FcPngPicture* pictures, uint32_t count, int32_t level);
 FC_EXPORT("fc_encoded_release") void fc_encoded_release(FcEncoded* encoded);
 
 // The IPQ file `ipq` with frame `frame` (from 0) made of `picture` in the

@@ -78,11 +78,12 @@ export async function instantiateWriters(wasmBytes) {
     }
   }
 
-  function encode(kind, pictures) {
+  // `smallest`: fcview encode --smallest's deeper search; by default its default one.
+  function encode(kind, pictures, { smallest = false } = {}) {
     return withBlocks((alloc) => {
       const records = alloc(PICTURE_BYTES * pictures.length);
       pictures.forEach((p, i) => putPicture(alloc, records + PICTURE_BYTES * i, p));
-      return readEncoded(ex.fc_encode(KIND[kind], records, pictures.length));
+      return readEncoded(ex.fc_encode(KIND[kind], records, pictures.length, smallest ? 1 : 0));
     });
   }
 

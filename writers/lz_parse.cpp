@@ -1,0 +1,375 @@
+#include "writers/lz_parse.h"
+
+#include <algorithm>
+#include <cstring>
+#if defined(_MSC_VER)
+#include <intrin.h>
+#endif
+
+namespace {
+
+constexpr uint32_t HashBits = 14;
+constexpr uint32_t NoPosition = UINT32_MAX;
+// Positions weighed together; the cheapest path is found one span at a time
+// so that its tables stay small and in cache.
+constexpr size_t SpanLimit = size_t{1} << 15;
+// Positions inside a run stay out of the chains but for its first and its
+// last few: chains of one run's positions would use up the steps, and a copy
+// of a run is found from the run's start or near its end.
+constexpr size_t RunTail = 8;
+constexpr size_t HashedBytes = 3;
+// Incompressible stretches: after SkipAfter positions without a run or a
+// copy, only every SkipStride-th is searched (and made a source).
+constexpr size_t SkipAfter = 64;
+constexpr size_t SkipStride = 4;
+
+uint32_t HashAt(const uint8_t* p) {
+  const uint32_t v = p[0] | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16);
+  return (v * 2654435761u) >> (32 - HashBits);
+}
+
+uint64_t Load8(const uint8_t* p) {
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+  return v;
+}
+
+uint32_t Load4(const uint8_t* p) {
+  uint32_t v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+
+// Equal bytes at the start of two 8-byte loads that differ: the lowest set
+// bit of their difference (the first byte in memory is the lowest on a
+// little-endian machine, the highest else).
+size_t EqualLeadingBytes(uint64_t difference) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+  return static_cast<size_t>(__builtin_clzll(difference)) / 8;
+#elif defined(_MSC_VER)
+  unsigned long bit;
+  _BitScanForward64(&bit, difference);
+  return bit / 8;
+#else
+  return static_cast<size_t>(__builtin_ctzll(difference)) / 8;
+#endif
+}
+
+// Bytes from `a` equal to those from `b`, at most `cap` (b > a).
+size_t CommonLength(const uint8_t* a, const uint8_t* b, size_t cap) {
+  size_t length = 0;
+  for (; length + 8 <= cap; length += 8) {
+    const uint64_t difference = Load8(a + length) ^ Load8(b + length);
+    if (difference != 0) return length + EqualLeadingBytes(difference);
+  }
+  while (length < cap && a[length] == b[length]) ++length;
+  return length;
+}
+
+// End of the run of equal bytes that starts at `from`.
+size_t RunEnd(const uint8_t* data, size_t size, size_t from) {
+  const uint64_t pattern = data[from] * 0x0101010101010101ull;
+  size_t end = from + 1;
+  while (end + 8 <= size && Load8(data + end) == pattern) end += 8;
+  while (end < size && data[end] == data[from]) ++end;
+  return end;
+}
+
+// What the search found at one position of the span.
+struct Found {
+  uint16_t Run;        // usable run length, 0 when none
+  uint16_t CopyLength; // 0 when no copy of three bytes or more
+  uint16_t CopyDistance;
+};
+
+struct Match {
+  size_t Length = 0;
+  size_t Distance = 0;
+};
+
+struct Parser {
+  const uint8_t* Data;
+  size_t Size;
+  const LzRules& Rules;
+  std::vector<uint32_t> Head;
+  std::vector<uint32_t> Chain; // by position modulo its size: the previous position of the same hash
+  size_t ChainMask = 0;
+  size_t LinkedRunStart = 0, LinkedRunEnd = 0;
+  size_t LinkedTo = 0;
+  std::vector<Found> Span;
+  std::vector<uint32_t> Cost;
+  std::vector<uint16_t> Choice;
+  std::vector<uint32_t> Stack;
+  std::vector<LzCode> Codes;
+};
+
+void Link(Parser& p, size_t position) {
+  const uint32_t hash = HashAt(p.Data + position);
+  p.Chain[position & p.ChainMask] = p.Head[hash];
+  p.Head[hash] = static_cast<uint32_t>(position);
+}
+
+// Makes positions [from, to) sources for later searches, but for the inner
+// positions of runs.
+void LinkRange(Parser& p, size_t from, size_t to) {
+  from = std::max(from, p.LinkedTo); // positions searched before their code was taken are in already
+  to = std::min(to, p.Size >= HashedBytes ? p.Size - HashedBytes + 1 : 0);
+  p.LinkedTo = std::max(p.LinkedTo, to);
+  for (size_t position = from; position < to;) {
+    if (position >= p.LinkedRunEnd) {
+      p.LinkedRunStart = position;
+      const bool single = position + 1 == p.Size || p.Data[position + 1] != p.Data[position];
+      p.LinkedRunEnd = single ? position + 1 : RunEnd(p.Data, p.Size, position);
+    }
+    if (position > p.LinkedRunStart && position + RunTail < p.LinkedRunEnd) {
+      position = p.LinkedRunEnd - RunTail;
+      continue;
+    }
+    Link(p, position);
+    ++position;
+  }
+}
+
+// Whether the bytes up to `at` that a longer copy needs match at its end:
+// the last four (one while copies are shorter), most candidates fail there.
+bool Ends(const uint8_t* there, const uint8_t* here, size_t at) {
+  return at >= 3 ? Load4(there + at - 3) == Load4(here + at - 3) : there[at] == here[at];
+}
+
+// LinkRange for the one position the search has reached, most often past
+// every run and link so far: then only linked.
+void LinkNext(Parser& p, size_t position) {
+  const bool plain = position >= p.LinkedTo && position >= p.LinkedRunEnd && position + HashedBytes <= p.Size &&
+                     p.Data[position + 1] != p.Data[position];
+  if (!plain) return LinkRange(p, position, position + 1);
+  p.LinkedRunStart = position;
+  p.LinkedRunEnd = position + 1;
+  p.LinkedTo = position + 1;
+  Link(p, position);
+}
+
+// The longest copy longer than `best` (else `best` itself) among the chain
+// of `anchor`'s hash, each candidate moved
+// back by `anchor - position`: the anchor is the position itself, or for one
+// inside a run the run's last byte, so that only sources whose run ends where
+// this one does (and may go on past it) are weighed.
+Match SearchFrom(const Parser& p, size_t position, size_t anchor, Match best) {
+  const size_t limit = std::min(p.Size - position, size_t{p.Rules.LongestCopy});
+  const size_t shift = anchor - position;
+  const uint8_t* here = p.Data + position;
+  uint32_t candidate = p.Head[HashAt(p.Data + anchor)];
+  for (uint32_t step = 0; step < p.Rules.ChainSteps && candidate != NoPosition; ++step) {
+    const size_t distance = anchor - candidate;
+    if (distance > p.Rules.Window || candidate < shift) break;
+    const uint8_t* there = p.Data + candidate - shift;
+    const size_t cap = distance < p.Rules.OverlapFrom ? std::min(distance, limit) : limit;
+    // Only a copy longer than the best so far counts: its last byte decides first.
+    if (cap > best.Length && Ends(there, here, best.Length)) {
+      const size_t length = CommonLength(there, here, cap);
+      if (length > best.Length) {
+        best = Match{length, distance};
+        if (length == limit) break;
+      }
+    }
+    const uint32_t next = p.Chain[candidate & p.ChainMask];
+    if (next >= candidate) break; // the slot was taken by a newer position: the chain ends
+    candidate = next;
+  }
+  if (best.Length < HashedBytes) best = Match{};
+  return best;
+}
+
+Match LongestCopy(const Parser& p, size_t position, size_t runEnd, Match floor) {
+  if (position + HashedBytes > p.Size) return floor;
+  // Where a run code can start, only a source whose run ends where this one
+  // does gives a copy longer than the run (for runs that name their value,
+  // the run's first byte too; for runs repeating the byte before, not).
+  const bool inRun = p.Rules.RunRepeatsPrevious ? position > 0 && p.Data[position - 1] == p.Data[position]
+                                                 : runEnd - position >= 2;
+  const bool anchored = inRun && runEnd + HashedBytes <= p.Size + 1;
+  return SearchFrom(p, position, anchored ? runEnd - 1 : position, floor);
+}
+
+// A run or copy taken as soon as found, at the end of a span.
+struct Taken {
+  size_t Length = 0;
+  size_t Distance = 0;
+};
+
+// Literals side by side make one code, so that incompressible pictures do
+// not keep a code for each byte.
+void PushLiterals(std::vector<LzCode>& codes, uint32_t count) {
+  if (!codes.empty() && codes.back().Distance == 0) codes.back().Length += count;
+  else codes.push_back(LzCode{count, 0});
+}
+
+constexpr uint32_t Unreachable = UINT32_MAX / 2;
+constexpr uint16_t TakeTheRest = UINT16_MAX;
+
+// The cheapest codes for [start, end) and the code taken at `end`. The path
+// may enter the taken code's first TakenReach positions and go on with the
+// rest of it, so that a code before it is not cut short for its sake.
+void WeighSpan(Parser& p, size_t start, size_t end, Taken taken) {
+  const LzRules& rules = p.Rules;
+  const size_t before = end - start;
+  const size_t open = taken.Length == 0 || before == 0 ? 0
+                                        : std::min(taken.Length - rules.ShortestCode + 1, size_t{rules.TakenReach});
+  const size_t count = before + open;
+  const bool closed = open == 0; // the taken code follows the span's own codes
+
+  for (size_t t = 0; t < open; ++t) {
+    const uint16_t rest = static_cast<uint16_t>(taken.Length - t);
+    p.Span[before + t] = taken.Distance == 1 ? Found{rest, 0, 0} : Found{0, rest, static_cast<uint16_t>(taken.Distance)};
+  }
+  p.Cost.resize(count + 1);
+  p.Choice.resize(count);
+  // Past the positions weighed lies the taken code's end only when all of it was open.
+  p.Cost[count] = closed || open == taken.Length ? 0 : Unreachable;
+  p.Stack.clear();
+  for (size_t k = count; k-- > 0;) {
+    const Found& f = p.Span[k];
+    uint32_t best = rules.LiteralCost[p.Data[start + k]] + p.Cost[k + 1];
+    uint16_t choice = 0;
+    if (k >= before && rules.CodeCost < best) {
+      best = rules.CodeCost;
+      choice = TakeTheRest;
+    }
+    // Every run and copy costs the same, so the cheapest is the one to the
+    // cheapest position within reach (the nearest of equals): the stack
+    // holds the positions that can still be that, nearest on top.
+    const size_t nearest = k + rules.ShortestCode;
+    if (nearest <= count) {
+      while (!p.Stack.empty() && p.Cost[p.Stack.back()] >= p.Cost[nearest]) p.Stack.pop_back();
+      p.Stack.push_back(static_cast<uint32_t>(nearest));
+    }
+    const size_t reach = std::min<size_t>(std::max(f.Run, f.CopyLength), count - k);
+    if (reach >= rules.ShortestCode) {
+      // The deepest entry within reach: positions grow and costs fall downwards.
+      const size_t farthest = k + reach;
+      size_t low = p.Stack.size() > reach ? p.Stack.size() - reach : 0, high = p.Stack.size() - 1;
+      while (low < high) {
+        const size_t middle = (low + high) / 2;
+        if (p.Stack[middle] <= farthest) high = middle;
+        else low = middle + 1;
+      }
+      const uint32_t cost = rules.CodeCost + p.Cost[p.Stack[low]];
+      if (cost < best) {
+        best = cost;
+        choice = static_cast<uint16_t>(p.Stack[low] - k);
+      }
+    }
+    p.Cost[k] = best;
+    p.Choice[k] = choice;
+  }
+  for (size_t k = 0; k < count;) {
+    const uint16_t length = p.Choice[k];
+    if (length == TakeTheRest) {
+      p.Codes.push_back(LzCode{static_cast<uint32_t>(taken.Length - (k - before)), static_cast<uint32_t>(taken.Distance)});
+      break;
+    }
+    if (length == 0) {
+      PushLiterals(p.Codes, 1);
+      ++k;
+    } else {
+      p.Codes.push_back(LzCode{length, length <= p.Span[k].Run ? 1u : p.Span[k].CopyDistance});
+      k += length;
+    }
+  }
+  if (closed && taken.Length > 0) {
+    p.Codes.push_back(LzCode{static_cast<uint32_t>(taken.Length), static_cast<uint32_t>(taken.Distance)});
+  }
+}
+
+// The run usable at `position`, whose run of equal bytes ends at `runEnd`.
+size_t UsableRun(const Parser& p, size_t position, size_t runEnd) {
+  const LzRules& rules = p.Rules;
+  if (rules.RunRepeatsPrevious) {
+    const bool repeats = position > 0 ? p.Data[position - 1] == p.Data[position]
+                                      : rules.ZeroBefore && p.Data[0] == 0;
+    if (!repeats) return 0;
+  }
+  const size_t run = std::min(runEnd - position, size_t{rules.LongestRun});
+  return run >= rules.ShortestCode ? run : 0;
+}
+
+// Weighs [start, at) before the code taken at `at`, then follows it with
+// codes at the same distance as long as they are long enough to be taken
+// (pictures repeat at their pixel and row strides): no search, no weighing.
+// Returns where the codes end.
+size_t TakeFrom(Parser& p, size_t start, size_t at, Taken taken) {
+  const LzRules& rules = p.Rules;
+  WeighSpan(p, start, at, taken);
+  for (;;) {
+    LinkRange(p, at, at + taken.Length);
+    at += taken.Length;
+    if (taken.Distance < 2 || at >= p.Size) return at;
+    const size_t limit = std::min(p.Size - at, size_t{rules.LongestCopy});
+    const size_t cap = taken.Distance < rules.OverlapFrom ? std::min(taken.Distance, limit) : limit;
+    const size_t length = CommonLength(p.Data + at - taken.Distance, p.Data + at, cap);
+    if (length < rules.CommitLength) return at;
+    taken.Length = length;
+    p.Codes.push_back(LzCode{static_cast<uint32_t>(length), static_cast<uint32_t>(taken.Distance)});
+  }
+}
+
+} // namespace
+
+std::vector<LzCode> ParseFast(const uint8_t* data, size_t size, const LzRules& rules) {
+  Parser p{data, size, rules, {}, {}, 0, 0, 0, 0, {}, {}, {}, {}, {}};
+  p.Head.assign(size_t{1} << HashBits, NoPosition);
+  size_t chainSize = 1;
+  while (chainSize <= 2 * size_t{rules.Window}) chainSize *= 2;
+  p.Chain.assign(chainSize, NoPosition);
+  p.ChainMask = chainSize - 1;
+  p.Span.resize(std::min(size, SpanLimit) + rules.TakenReach);
+  p.Codes.reserve(size / 16);
+
+  size_t spanStart = 0;
+  size_t runEnd = 0;
+  Match carried;     // the copy found at the previous position, one byte on
+  size_t misses = 0; // positions in a row without a run or a copy
+  size_t pendingAt = 0;
+  Taken pending;     // a long code found: taken unless a longer one starts within Lookahead
+  for (size_t i = 0; i < size;) {
+    if (pending.Length != 0 && (i > pendingAt + rules.Lookahead || i - spanStart == SpanLimit)) {
+      i = TakeFrom(p, spanStart, pendingAt, pending);
+      spanStart = i;
+      carried = Match{};
+      pending = Taken{};
+      continue;
+    }
+    if (i >= runEnd) runEnd = RunEnd(data, size, i);
+    const size_t run = UsableRun(p, i, runEnd);
+    // A run as long as the longest copy is taken without a search; a long
+    // copy carried on from the previous position is kept without one, and
+    // after many misses in a row only every SkipStride-th position is searched.
+    const bool skip = misses >= SkipAfter && (misses - SkipAfter) % SkipStride != 0;
+    Match copy;
+    if (run >= rules.LongestCopy || skip) {
+    } else if (carried.Length >= rules.CarryFrom) {
+      copy = carried;
+    } else {
+      // The carried copy is the one to beat: candidates are turned away sooner.
+      copy = LongestCopy(p, i, runEnd, carried);
+    }
+    carried = copy.Length > HashedBytes ? Match{copy.Length - 1, copy.Distance} : Match{};
+    misses = run < HashedBytes && copy.Length == 0 ? misses + 1 : 0;
+    const bool runWins = run >= copy.Length;
+    const size_t found = runWins ? run : copy.Length;
+    if (found >= rules.CommitLength && found > pending.Length) {
+      pendingAt = i;
+      pending = runWins ? Taken{run, 1} : Taken{copy.Length, copy.Distance};
+    }
+    p.Span[i - spanStart] = Found{static_cast<uint16_t>(run), static_cast<uint16_t>(copy.Length),
+                                  static_cast<uint16_t>(copy.Distance)};
+    if (!skip) LinkNext(p, i);
+    ++i;
+    if (pending.Length == 0 && i - spanStart == SpanLimit) {
+      WeighSpan(p, spanStart, i, Taken{});
+      spanStart = i;
+    }
+  }
+  if (pending.Length != 0) TakeFrom(p, spanStart, pendingAt, pending);
+  else WeighSpan(p, spanStart, size, Taken{});
+  return std::move(p.Codes);
+}

@@ -1,0 +1,36 @@
+// The fast search both pixel encoders share: a hash of the next three bytes
+// into chains of recent positions, walked a bounded number of steps; runs of
+// one value found by scanning; a run or copy at least CommitLength long taken
+// as soon as it is found; between those, the cheapest path over each
+// position's longest run and copy, every code's cost known. Time grows with
+// the pixels, not with the window or the length of a run.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+struct LzRules {
+  uint32_t Window = 0;         // farthest distance a copy may reach
+  uint32_t LongestCopy = 0;
+  uint32_t LongestRun = 0;     // a run is a code repeating one value (distance 1)
+  uint32_t ShortestCode = 1;   // no run or copy below this length
+  uint32_t OverlapFrom = 0;    // a copy from fewer bytes back may not outrun its distance
+  bool RunRepeatsPrevious = false; // a run repeats the byte before it (else it names its value)
+  bool ZeroBefore = false;     // the byte before the first counts as a zero to repeat
+  uint32_t CodeCost = 0;       // of a run or copy, in the encoder's unit
+  uint8_t LiteralCost[256] = {};
+  uint32_t CommitLength = 0;   // runs and copies this long are taken without weighing
+  uint32_t TakenReach = 0;     // positions of a taken code that codes before it may reach into
+  uint32_t Lookahead = 0;      // positions after a code to be taken searched for a longer one
+  uint32_t ChainSteps = 0;
+  uint32_t CarryFrom = UINT32_MAX; // a copy this long found at one position serves the next without a search
+};
+
+// One code of the parse: literals (Distance 0, one for each of Length bytes),
+// a run (Distance 1) or a copy.
+struct LzCode {
+  uint32_t Length;
+  uint32_t Distance;
+};
+
+std::vector<LzCode> ParseFast(const uint8_t* data, size_t size, const LzRules& rules);
