@@ -57,6 +57,10 @@ async function act(page, action) {
 // ['frame', member, index, png]: the member opened, stepped to that frame, the frame replaced, back to the list.
 async function replaceFrame(page, member, frame, file) {
   await choose(page, member);
+  // The canvas may still carry this member's marks from an earlier view:
+  // cleared, so that the wait is for the picture the double click opens
+  // (a click on "next" before it lands is undone by it).
+  await page.evaluate(() => { delete document.getElementById('picture').dataset.item; });
   await page.dblclick(`#list tr[data-index="${(await listNames(page)).indexOf(member)}"]`);
   await shown(page, member);
   for (let f = 0; f <= frame; f++) {
