@@ -18,7 +18,8 @@ def resaved(source, tmp_path, **options):
 
 
 def test_resaved_ipq_files_keep_their_bytes_and_frame_places(tmp_path):
-    assert resaved(SAMPLES / "waves.ipq", tmp_path) == (SAMPLES / "waves.ipq").read_bytes()
+    # The samples are made at the smallest level; a file fcview encode made, at the default one.
+    assert resaved(SAMPLES / "waves.ipq", tmp_path, smallest=True) == (SAMPLES / "waves.ipq").read_bytes()
     fcview("convert", "--all-frames", SAMPLES / "waves.ipq", tmp_path / "w.png")
     fcview("encode", *sorted(tmp_path.glob("w-*.png")), tmp_path / "encoded.ipq")
     assert resaved(tmp_path / "encoded.ipq", tmp_path) == (tmp_path / "encoded.ipq").read_bytes()
