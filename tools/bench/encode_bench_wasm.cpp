@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "tools/bench/encode_pictures.h"
-#include "web/core/fc_wasm.h"
+#include "web/core/viewer/fc_wasm.h"
 #include "writers/ipf_encoder.h"
 #include "writers/mcg_encoder.h"
 

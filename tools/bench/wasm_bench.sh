@@ -9,7 +9,7 @@ set -eu
 root=$(cd "$(dirname "$0")/../.." && pwd)
 cd "$root"
 out=build/web/bench
-"$root/web/core/build-wasm.sh" build/web/wasm >/dev/null
+"$root/web/build.sh" build/web >/dev/null
 "$root/web/core/build-native-tool.sh" "$out/wasm_bench_native" tools/bench/wasm_bench_native.cpp \
   tools/bench/bench_cases.cpp tests/reference/reference_decoders.cpp tests/reference/picture_like.cpp
 mkdir -p "$out"

@@ -13,7 +13,7 @@
 
 #include "tests/support/file_bytes.h"
 #include "tools/bench/bench_cases.h"
-#include "web/core/fc_wasm.h"
+#include "web/core/viewer/fc_wasm.h"
 
 namespace {
 

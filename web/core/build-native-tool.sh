@@ -27,8 +27,8 @@ flags=$(sed -n "s/^CMAKE_CXX_FLAGS_$build_type:[A-Z]*=//p" "$native/CMakeCache.t
 if grep -q '^FC_SANITIZE:[A-Z]*=ON' "$native/CMakeCache.txt"; then
   flags="$flags -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined"
 fi
-core="web/core/shown_picture.cpp web/core/picture_shapes.cpp web/core/decoded_rows.cpp web/core/picture_decode.cpp
-  web/core/vfs_listing.cpp web/core/messages.cpp"
+# The viewer's core: its folder holds nothing else.
+core=$(echo web/core/viewer/*.cpp)
 libraries="fcview/libfcview_core.a picture_filter/wic/libfc_codec.a picture_filter/libfc_picture_loader.a
   picture_filter/libfc_picture.a vfs_archive/libfc_vfs.a ipq_archive/libfc_ipq_archive.a archive/libfc_archive.a
   container/libfc_container.a tests/support/libfc_test_support.a writers/libfc_writers.a common/libfc_common.a"

@@ -2,7 +2,7 @@
 # The web core's tests: the WebAssembly modules (the core's two, the writers) against the native build of
 # the same core, fcview and the plug-ins' expected answers, under Node's own
 # test runner. Expects the native preset built (tools/build.sh); builds the
-# modules and the native expectations itself.
+# modules (web/build.sh) and the native expectations itself.
 #   tests/web/core/run.sh
 set -eu
 
@@ -10,7 +10,7 @@ root=$(cd "$(dirname "$0")/../../.." && pwd)
 cd "$root"
 out=build/web
 
-"$root/web/core/build-wasm.sh" "$out/wasm"
+"$root/web/build.sh" "$out"
 "$root/web/core/build-native-tool.sh" "$out/native/web_core_expectations" tests/web/core/write_expectations.cpp \
   tests/hostile/hostile_cases.cpp tests/reference/picture_like.cpp
 [ -x build/native/fcview/fcview ] || nice -n 19 cmake --build --preset native -j2 --target fcview

@@ -22,7 +22,7 @@
 #include "tests/reference/picture_like.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/pattern_pictures.h"
-#include "web/core/fc_wasm.h"
+#include "web/core/viewer/fc_wasm.h"
 #include "writers/ipf_encoder.h"
 #include "writers/mcg_encoder.h"
 #include "writers/vfs_writer.h"

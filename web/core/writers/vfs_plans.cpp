@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "fcview/pack_rules.h"
-#include "web/core/fc_writers.h"
+#include "web/core/writers/fc_writers.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "archive/file_info.h"
 #include "common/result_codes.h"
 #include "vfs_archive/vfs_format.h"
-#include "web/core/fc_wasm.h"
+#include "web/core/viewer/fc_wasm.h"
 
 namespace {
 

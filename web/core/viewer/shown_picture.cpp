@@ -1,4 +1,4 @@
-#include "web/core/shown_picture.h"
+#include "web/core/viewer/shown_picture.h"
 
 #include "common/result_codes.h"
 #include "container/ipq_display_mode.h"

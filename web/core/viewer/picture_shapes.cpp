@@ -3,8 +3,8 @@
 #include "common/result_codes.h"
 #include "container/picture_kind.h"
 #include "vfs_archive/vfs_format.h"
-#include "web/core/fc_wasm.h"
-#include "web/core/shown_picture.h"
+#include "web/core/viewer/fc_wasm.h"
+#include "web/core/viewer/shown_picture.h"
 
 int32_t fc_sniff(const uint8_t* bytes, uint32_t size) {
   const InputRange input{bytes, size};

@@ -8,7 +8,7 @@
 #include "fcview/encode.h"
 #include "fcview/frame_replace.h"
 #include "fcview/png_picture.h"
-#include "web/core/fc_writers.h"
+#include "web/core/writers/fc_writers.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "web/core/decoded_rows.h"
+#include "web/core/viewer/decoded_rows.h"
 
 #include <cstdlib>
 #include <cstring>

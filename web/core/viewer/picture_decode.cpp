@@ -5,9 +5,9 @@
 
 #include "common/result_codes.h"
 #include "container/ipq_display_mode.h"
-#include "web/core/decoded_rows.h"
-#include "web/core/fc_wasm.h"
-#include "web/core/shown_picture.h"
+#include "web/core/viewer/decoded_rows.h"
+#include "web/core/viewer/fc_wasm.h"
+#include "web/core/viewer/shown_picture.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "web/core/fc_wasm.h"
+#include "web/core/viewer/fc_wasm.h"
 
 constexpr int32_t FcDone = 0;
 constexpr int32_t FcRefused = 1;

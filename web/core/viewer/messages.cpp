@@ -2,7 +2,7 @@
 #include "common/result_codes.h"
 #include "picture_filter/load_messages.h"
 #include "picture_filter/picture_loader.h"
-#include "web/core/fc_wasm.h"
+#include "web/core/viewer/fc_wasm.h"
 
 const char* fc_picture_message(int32_t result) { return LoadFailureText(result); }
 

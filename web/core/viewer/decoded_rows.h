@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "picture_filter/wic/codec_frames.h"
-#include "web/core/fc_wasm.h"
+#include "web/core/viewer/fc_wasm.h"
 
 // 0 with *decoded the module's (fc_release frees it), or ResultNoMemory with
 // nothing held. `want` as fc_decode takes it.
