@@ -1,9 +1,9 @@
 # The browser viewer's WebAssembly modules (toolchain cmake/wasm32-wasi.cmake).
 # A module is built in a flavour: flags added to its compilation and link and
 # to those of every library it is made of. The portable flavour is the
-# toolchain's flags alone, so its libraries are the project's library targets
-# themselves; any other flavour builds a copy of each (LIBRARY_FLAVOUR) from
-# that target's own sources.
+# build's own flags alone (the preset's Release: -O3), so its libraries are the
+# project's library targets themselves; any other flavour builds a copy of
+# each (LIBRARY_FLAVOUR) from that target's own sources.
 
 set(FC_WASM_FLAGS_portable "")
 # 128-bit moves and bulk memory, so that memcpy and memset are one instruction each.
@@ -15,7 +15,10 @@ find_program(FC_WASM_OBJDUMP NAMES llvm-objdump-14 llvm-objdump REQUIRED)
 
 # fc_wasm_flavoured(OUT LIBRARY FLAVOUR): in OUT, the target of LIBRARY built in FLAVOUR.
 function(fc_wasm_flavoured out library flavour)
-  get_target_property(type ${library} TYPE)
+  set(type "")
+  if(TARGET ${library})
+    get_target_property(type ${library} TYPE)
+  endif()
   if(flavour STREQUAL "portable" OR NOT type STREQUAL "STATIC_LIBRARY")
     set(${out} ${library} PARENT_SCOPE)
     return()
