@@ -27,7 +27,7 @@ flags=$(sed -n "s/^CMAKE_CXX_FLAGS_$build_type:[A-Z]*=//p" "$native/CMakeCache.t
 if grep -q '^FC_SANITIZE:[A-Z]*=ON' "$native/CMakeCache.txt"; then
   flags="$flags -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined"
 fi
-# The viewer's core: its folder holds nothing else.
+# Every source of the viewer's core.
 core=$(echo web/core/viewer/*.cpp)
 libraries="fcview/libfcview_core.a picture_filter/wic/libfc_codec.a picture_filter/libfc_picture_loader.a
   picture_filter/libfc_picture.a vfs_archive/libfc_vfs.a ipq_archive/libfc_ipq_archive.a archive/libfc_archive.a
