@@ -7,6 +7,7 @@
 #include <string>
 
 #include "tests/support/file_bytes.h"
+#include "tests/support/host_interface.h"
 #include "writers/picture_writer.h"
 
 // The 32-bit plug-ins are .spi files, the 64-bit ones .sph.
@@ -16,32 +17,13 @@
 #define PLUGIN_EXTENSION ".spi"
 #endif
 
-// The host's picture description: 26 bytes packed, 32 in 64 bits (the
-// handle at offset 24).
-#pragma pack(push, 1)
-struct HostPictureInfo {
-  int32_t Left, Top, Width, Height;
-  uint16_t XDensity, YDensity;
-  int16_t ColorDepth;
-#if UINTPTR_MAX > 0xFFFFFFFFu
-  uint8_t Padding[2];
-#endif
-  HLOCAL InfoHandle;
-};
-#pragma pack(pop)
-static_assert(sizeof(HostPictureInfo) == (sizeof(void*) == 8 ? 32 : 26), "the host's record");
-
-typedef int32_t(__stdcall* HostProgress)(int32_t done, int32_t total, intptr_t userData);
-
 struct PalvoApi {
   HMODULE Module = nullptr;
-  int32_t(__stdcall* GetPluginInfo)(int32_t index, char* buf, int32_t length) = nullptr;
-  int32_t(__stdcall* IsSupported)(const char* name, uintptr_t handleOrAddress) = nullptr;
-  int32_t(__stdcall* GetPictureInfo)(const char* buf, uintptr_t len, uint32_t flag, void* info) = nullptr;
-  int32_t(__stdcall* GetPicture)(const char* buf, uintptr_t len, uint32_t flag, HLOCAL* info, HLOCAL* pixels,
-                                 HostProgress progress, intptr_t userData) = nullptr;
-  int32_t(__stdcall* GetPreview)(const char* buf, uintptr_t len, uint32_t flag, HLOCAL* info, HLOCAL* pixels,
-                                 HostProgress progress, intptr_t userData) = nullptr;
+  GetPluginInfoExport GetPluginInfo = nullptr;
+  IsSupportedExport IsSupported = nullptr;
+  GetPictureInfoExport GetPictureInfo = nullptr;
+  GetPictureExport GetPicture = nullptr;
+  GetPictureExport GetPreview = nullptr;
   int32_t(__stdcall* GetIpqFormat)() = nullptr;
   int32_t(__stdcall* ConfigurationDlg)(HWND parent, int32_t function) = nullptr;
 };

@@ -1,6 +1,6 @@
 // A host that prefers the Unicode entry points: the wide exports of the
-// three plug-ins, the wide member record, and files and directories whose
-// names the ANSI code page cannot hold.
+// three plug-ins, and files and directories whose names the ANSI code page
+// cannot hold. The wide member record is with the other host records.
 #pragma once
 #include <windows.h>
 
@@ -10,23 +10,7 @@
 
 #include "tests/dll/archive_host.h"
 #include "tests/dll/plugin_library.h"
-
-#pragma pack(push, 1)
-struct HostFileInfoW {
-  uint8_t Method[8];
-  uintptr_t Position; // pointer-sized, as the 64-bit hosts lay it out
-  uintptr_t CompressedSize;
-  uintptr_t FileSize;
-  uintptr_t Timestamp;
-  wchar_t Path[200];
-  wchar_t FileName[200];
-  uint32_t Crc;
-#if UINTPTR_MAX > 0xFFFFFFFFu
-  uint8_t Padding[4];
-#endif
-};
-#pragma pack(pop)
-static_assert(sizeof(HostFileInfoW) == (sizeof(void*) == 8 ? 848 : 828), "the host's wide record");
+#include "tests/support/host_interface.h"
 
 struct WideArchiveApi {
   HMODULE Module = nullptr;

@@ -10,27 +10,16 @@
 #include <cstdio>
 #include <cstring>
 
-namespace {
+#include "tests/support/host_interface.h"
 
-#pragma pack(push, 1)
-struct HostPictureInfo {
-  int32_t Left, Top, Width, Height;
-  uint16_t XDensity, YDensity;
-  int16_t ColorDepth;
-#if UINTPTR_MAX > 0xFFFFFFFFu
-  uint8_t Padding[2];
-#endif
-  HLOCAL InfoHandle;
-};
-#pragma pack(pop)
+namespace {
 
 struct PictureFilter {
   HMODULE Module;
-  int32_t(__stdcall* GetPluginInfo)(int32_t, char*, int32_t);
-  int32_t(__stdcall* IsSupported)(const char*, uintptr_t);
-  int32_t(__stdcall* GetPictureInfo)(const char*, uintptr_t, uint32_t, HostPictureInfo*);
-  int32_t(__stdcall* GetPicture)(const char*, uintptr_t, uint32_t, HLOCAL*, HLOCAL*,
-                                 int32_t(__stdcall*)(int32_t, int32_t, intptr_t), intptr_t);
+  GetPluginInfoExport GetPluginInfo;
+  IsSupportedExport IsSupported;
+  GetPictureInfoExport GetPictureInfo;
+  GetPictureExport GetPicture;
 };
 
 template <typename Function>
@@ -124,29 +113,12 @@ int Decode(const PictureFilter& filter, const char* path, const char* outPath) {
   return written ? 0 : 1;
 }
 
-#pragma pack(push, 1)
-struct HostFileInfo {
-  uint8_t Method[8];
-  uintptr_t Position; // pointer-sized fields: 64-bit hosts lay them out so
-  uintptr_t CompressedSize;
-  uintptr_t FileSize;
-  uintptr_t Timestamp;
-  char Path[200];
-  char FileName[200];
-  uint32_t Crc;
-#if UINTPTR_MAX > 0xFFFFFFFFu
-  uint8_t Padding[4];
-#endif
-};
-#pragma pack(pop)
-
 struct ArchiveExtractor {
   HMODULE Module;
-  int32_t(__stdcall* GetPluginInfo)(int32_t, char*, int32_t);
-  int32_t(__stdcall* IsSupported)(const char*, uintptr_t);
-  int32_t(__stdcall* GetArchiveInfo)(const char*, uintptr_t, uint32_t, HLOCAL*);
-  int32_t(__stdcall* GetFile)(const char*, uintptr_t, const char*, uint32_t,
-                              int32_t(__stdcall*)(int32_t, int32_t, intptr_t), intptr_t);
+  GetPluginInfoExport GetPluginInfo;
+  IsSupportedExport IsSupported;
+  GetArchiveInfoExport GetArchiveInfo;
+  GetFileExport GetFile;
 };
 
 bool LoadExtractor(const char* path, ArchiveExtractor* extractor) {
