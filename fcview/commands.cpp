@@ -9,13 +9,13 @@
 #include "common/result_codes.h"
 #include "container/ipq_display_mode.h"
 #include "ipq_archive/ipq_frames.h"
-#include "fcview/archives.h"
+#include "edits/archives.h"
 #include "fcview/cli.h"
 #include "fcview/convert_archive.h"
 #include "fcview/files.h"
-#include "fcview/names.h"
+#include "edits/names.h"
 #include "fcview/pack_commands.h"
-#include "fcview/pictures.h"
+#include "edits/pictures.h"
 #include "fcview/platform.h"
 #include "fcview/png_encoder.h"
 #include "fcview/progress_bar.h"
@@ -79,13 +79,13 @@ const char* const HelpText =
 using LoadedInput = MappedInput;
 
 std::string PictureFailure(int32_t result) {
-  return result == ResultNotOurFormat ? "not an IPF, IPQ or MCG picture" : ResultText(result);
+  return result == ResultNotOurFormat ? "not an IPF, IPQ or MCG picture" : edits::ResultText(result);
 }
 
 // ---- info
 
-void PrintSummary(const std::string& file, const PictureSummary& summary) {
-  Print(stdout, "%s: %s\n", file.c_str(), KindName(summary.Kind));
+void PrintSummary(const std::string& file, const edits::PictureSummary& summary) {
+  Print(stdout, "%s: %s\n", file.c_str(), edits::KindName(summary.Kind));
   Print(stdout, "  size: %d x %d%s\n", summary.Info.Width, summary.Info.Height,
               summary.Kind == IpqPicture ? " (all frames connected)" : "");
   Print(stdout, "  depth: %d bits\n", summary.Info.ColorDepth);
@@ -102,12 +102,12 @@ int Info(const std::vector<std::string>& args) {
   for (const std::string& file : args) {
     LoadedInput input;
     std::string reason;
-    PictureSummary summary;
+    edits::PictureSummary summary;
     if (!Load(file, &input, &reason)) {
       status = Fail(file, reason);
       continue;
     }
-    const int32_t result = DescribePicture(input.Range(), &summary);
+    const int32_t result = edits::DescribePicture(input.Range(), &summary);
     if (result != ResultSuccess) {
       status = Fail(file, PictureFailure(result));
       continue;
@@ -136,7 +136,7 @@ bool NamesAPng(const std::string& out) {
   return suffix == ".png";
 }
 
-int StagePng(OutputBatch* batch, const std::string& file, const RgbImage& image) {
+int StagePng(OutputBatch* batch, const std::string& file, const edits::RgbImage& image) {
   std::vector<uint8_t> png;
   if (!EncodePng(image, &png)) return Fail(file, "out of memory while encoding the PNG file");
   std::string reason;
@@ -181,18 +181,18 @@ int Convert(const std::vector<std::string>& args) {
   if (!Load(file, &input, &reason)) return Fail(file, reason);
   // A directory as the output, or an archive as the input: every picture into the directory.
   std::error_code error;
-  ArchiveKind kind{};
+  edits::ArchiveKind kind{};
   const bool endsInSeparator = !out.empty() && (out.back() == '/' || out.back() == '\\');
   const bool toDirectory = endsInSeparator || fs::is_directory(PathFromArgument(out), error) ||
-                           (DetectArchive(input.Range(), &kind) && kind.Format == &VfsFormat && !NamesAPng(out));
+                           (edits::DetectArchive(input.Range(), &kind) && kind.Format == &VfsFormat && !NamesAPng(out));
   if (toDirectory) {
     if (modeGiven || allFrames) return Usage();
     const std::vector<std::string> patterns(files.begin() + 2, files.end());
     return ConvertToDirectory(ConvertOptions{file, out, all, force, jobs, patterns}, input.Range());
   }
   if (all || jobs != 0 || files.size() != 2) return Usage();
-  PictureSummary summary;
-  int32_t result = DescribePicture(input.Range(), &summary);
+  edits::PictureSummary summary;
+  int32_t result = edits::DescribePicture(input.Range(), &summary);
   if (result != ResultSuccess) return Fail(file, PictureFailure(result));
 
   OutputBatch batch(force);
@@ -200,8 +200,8 @@ int Convert(const std::vector<std::string>& args) {
   if (!allFrames || summary.Kind != IpqPicture) {
     const std::string target = allFrames ? FrameFileName(out, 0) : out;
     if (!batch.MayWrite(PathFromArgument(target), &reason)) return Fail(target, reason);
-    RgbImage image;
-    result = DecodeToRgb(input.Range(), mode, &image);
+    edits::RgbImage image;
+    result = edits::DecodeToRgb(input.Range(), mode, &image);
     if (result != ResultSuccess) return Fail(file, PictureFailure(result));
     if (StagePng(&batch, target, image) != ExitSuccess) return ExitFailure;
     written.push_back(target + " (" + std::to_string(image.Width) + " x " + std::to_string(image.Height) + ")");
@@ -213,10 +213,10 @@ int Convert(const std::vector<std::string>& args) {
     for (size_t i = 0; i < summary.FrameSizes.size(); ++i) {
       const std::string target = FrameFileName(out, i);
       std::vector<uint8_t> ipf;
-      result = FrameAsIpf(input.Range(), static_cast<int32_t>(i), &ipf);
-      RgbImage image;
-      if (result == ResultSuccess) result = DecodeToRgb(InputRange{ipf.data(), ipf.size()}, ShowLast, &image);
-      if (result != ResultSuccess) return Fail(file, "frame " + std::to_string(i + 1) + ": " + ResultText(result));
+      result = edits::FrameAsIpf(input.Range(), static_cast<int32_t>(i), &ipf);
+      edits::RgbImage image;
+      if (result == ResultSuccess) result = edits::DecodeToRgb(InputRange{ipf.data(), ipf.size()}, ShowLast, &image);
+      if (result != ResultSuccess) return Fail(file, "frame " + std::to_string(i + 1) + ": " + edits::ResultText(result));
       if (StagePng(&batch, target, image) != ExitSuccess) return ExitFailure;
       written.push_back(target + " (" + std::to_string(image.Width) + " x " + std::to_string(image.Height) + ")");
     }
@@ -246,7 +246,7 @@ int List(const std::vector<std::string>& args) {
   }
   if (files.size() != 1) return Usage();
   LoadedInput input;
-  ArchiveKind kind{};
+  edits::ArchiveKind kind{};
   std::vector<Member> members;
   int status = ExitSuccess;
   if (!LoadArchive(files[0], &input, &kind, &members, &status)) return status;
@@ -258,7 +258,7 @@ int List(const std::vector<std::string>& args) {
       Print(stdout, "%s\n  {\"name\": %s, \"position\": %llu, \"stored_size\": %llu, \"size\": %llu, "
                   "\"method\": %s}",
                   i == 0 ? "" : ",", JsonString(members[i].Text).c_str(), Wide(m.Position), Wide(m.CompressedSize),
-                  Wide(m.FileSize), JsonString(MethodName(m)).c_str());
+                  Wide(m.FileSize), JsonString(edits::MethodName(m)).c_str());
     }
     Print(stdout, "%s]}\n", members.empty() ? "" : "\n");
   } else {
@@ -268,7 +268,7 @@ int List(const std::vector<std::string>& args) {
     for (const Member& member : members) {
       const FileInfo& m = member.Record;
       Print(stdout, "%10llu %10llu %10llu  %-8s  %s\n", Wide(m.Position), Wide(m.CompressedSize), Wide(m.FileSize),
-            MemberText(MethodName(m)).c_str(), member.Text.c_str());
+            edits::MemberText(edits::MethodName(m)).c_str(), member.Text.c_str());
     }
   }
   std::fflush(stdout);
@@ -334,7 +334,7 @@ int Extract(const std::vector<std::string>& args) {
   const std::vector<std::string> wanted(positional.begin() + 2, positional.end());
 
   LoadedInput input;
-  ArchiveKind kind{};
+  edits::ArchiveKind kind{};
   std::vector<Member> members;
   int status = ExitSuccess;
   if (!LoadArchive(file, &input, &kind, &members, &status)) return status;
@@ -354,12 +354,12 @@ int Extract(const std::vector<std::string>& args) {
   for (size_t i = 0; i < members.size(); ++i) {
     if (!chosen[i]) continue;
     PlannedMember member{members[i].Record.Position, "", {}, "", 0};
-    const int32_t result = LocateMember(input.Range(), *kind.Format, member.Position, &member.Name, &member.Size);
+    const int32_t result = edits::LocateMember(input.Range(), *kind.Format, member.Position, &member.Name, &member.Size);
     const std::string& shown = members[i].Text;
-    if (result != ResultSuccess) return Fail(file, "member " + shown + ": " + ResultText(result));
+    if (result != ResultSuccess) return Fail(file, "member " + shown + ": " + edits::ResultText(result));
     // The file takes the name as text; escapes keep it unique and free of control characters.
-    const std::string text = MemberText(member.Name);
-    if (!IsPlainText(text)) {
+    const std::string text = edits::MemberText(member.Name);
+    if (!edits::IsPlainText(text)) {
       return Fail(file, "member " + shown + ": refused: \"" + text + "\" is not a plain file name");
     }
     member.Target = dir / PathFromArgument(text);
@@ -386,12 +386,12 @@ int Extract(const std::vector<std::string>& args) {
   bar.Total = total;
   const Progress progress{ProgressBar::Report, reinterpret_cast<intptr_t>(&bar)};
   for (const PlannedMember& member : plan) {
-    MemberOutput output;
-    const int32_t result = ProduceMember(input.Range(), *kind.Format, member.Position, progress, &output);
+    edits::MemberOutput output;
+    const int32_t result = edits::ProduceMember(input.Range(), *kind.Format, member.Position, progress, &output);
     std::string reason;
     if (result != ResultSuccess) {
       bar.Clear();
-      status = Fail(file, "member " + MemberText(member.Name) + ": " + ResultText(result));
+      status = Fail(file, "member " + edits::MemberText(member.Name) + ": " + edits::ResultText(result));
     } else if (!batch.Stage(member.Target, output.Bytes.data(), output.Bytes.size(), &reason)) {
       bar.Clear();
       status = Fail(member.Shown, reason);

@@ -10,8 +10,8 @@
 namespace {
 
 // The pixels a PNG picture stands for, as RGB triples.
-fcview::RgbImage Expected(const PngPicture& picture) {
-  fcview::RgbImage image;
+edits::RgbImage Expected(const PngPicture& picture) {
+  edits::RgbImage image;
   image.Width = picture.Width;
   image.Height = picture.Height;
   for (uint32_t v : picture.Pixels) {
@@ -50,9 +50,9 @@ PngPicture RgbPicture(int32_t width, int32_t height, uint32_t colours, uint32_t 
   return picture;
 }
 
-void ExpectDecodesTo(const Bytes& file, const fcview::RgbImage& wanted, const std::string& what) {
+void ExpectDecodesTo(const Bytes& file, const edits::RgbImage& wanted, const std::string& what) {
   int32_t result = -99;
-  const fcview::RgbImage decoded = DecodeThroughDib(file, ShowConnected, &result);
+  const edits::RgbImage decoded = DecodeThroughDib(file, ShowConnected, &result);
   ASSERT_EQ(result, ResultSuccess) << what;
   EXPECT_EQ(decoded.Width, wanted.Width) << what;
   EXPECT_EQ(decoded.Height, wanted.Height) << what;
@@ -141,7 +141,7 @@ TEST(FcviewEncode, AnIpqTakesOneFrameFromEachPictureInOrderWithOnePalette) {
   const Bytes ipq = ReadBytes(dir / "anim.IPQ");
   for (size_t i = 0; i < pictures.size(); ++i) {
     Bytes frame;
-    ASSERT_EQ(fcview::FrameAsIpf(InputRange{ipq.data(), ipq.size()}, static_cast<int32_t>(i), &frame), 0);
+    ASSERT_EQ(edits::FrameAsIpf(InputRange{ipq.data(), ipq.size()}, static_cast<int32_t>(i), &frame), 0);
     ExpectDecodesTo(frame, Expected(pictures[i]), "frame " + std::to_string(i + 1));
   }
 }
@@ -163,7 +163,7 @@ TEST(FcviewEncode, SamplesComeBackFromTheirPngFiles) {
       ASSERT_EQ(run.Exit, 0) << run.Err;
     }
     int32_t result = -99;
-    const fcview::RgbImage original = DecodeThroughDib(ReadBytes(Sample(sample)), ShowConnected, &result);
+    const edits::RgbImage original = DecodeThroughDib(ReadBytes(Sample(sample)), ShowConnected, &result);
     ExpectDecodesTo(ReadBytes(smallest), original, sample);
     ExpectDecodesTo(ReadBytes(fast), original, sample);
     EXPECT_EQ(ReadBytes(smallest), ReadBytes(Sample(sample))) << sample;
@@ -295,7 +295,7 @@ TEST(FcviewReplaceFrame, OneFrameChangesAndEveryOtherByteStays) {
     const PngPicture* frames[] = {&one, c.Wanted, &one};
     for (int32_t k = 0; k < 3; ++k) {
       Bytes frame;
-      ASSERT_EQ(fcview::FrameAsIpf(InputRange{out.data(), out.size()}, k, &frame), 0) << c.Pair;
+      ASSERT_EQ(edits::FrameAsIpf(InputRange{out.data(), out.size()}, k, &frame), 0) << c.Pair;
       ExpectDecodesTo(frame, Expected(*frames[k]), c.Pair + " frame " + std::to_string(k + 1));
     }
   }

@@ -82,11 +82,11 @@ if command -v llvm-objdump-14 >/dev/null; then
 fi
 build fc_core_simd -msimd128 -mbulk-memory
 
-# The writers, with the decoders their read-back check uses, from fcview's own sources.
+# The writers, with the decoders their read-back check uses, and the editing library's encoding and plans.
 sources="container/picture_kind.cpp container/chunks.cpp container/frames.cpp container/read_picture_info.cpp
   picture_filter/dib_layout.cpp $decoders ipq_archive/ipq_frames.cpp
   vfs_archive/vfs_format.cpp archive/catalogue.cpp archive/copy_with_progress.cpp archive/path_text.cpp
   writers/picture_writer.cpp writers/match_finder.cpp writers/lz_parse.cpp writers/ipf_encoder.cpp writers/mcg_encoder.cpp
-  writers/vfs_writer.cpp fcview/encode.cpp fcview/frame_replace.cpp fcview/pictures.cpp fcview/png_picture.cpp fcview/pack_rules.cpp
+  writers/vfs_writer.cpp edits/encode.cpp edits/frame_replace.cpp edits/pictures.cpp edits/png_picture.cpp edits/pack_rules.cpp
   web/core/encode_pictures.cpp web/core/vfs_plans.cpp"
 build fc_writers -Oz

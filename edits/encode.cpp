@@ -1,4 +1,4 @@
-#include "fcview/encode.h"
+#include "edits/encode.h"
 
 #include <algorithm>
 #include <unordered_map>
@@ -10,7 +10,7 @@
 #include "writers/mcg_encoder.h"
 #include "writers/picture_writer.h"
 
-namespace fcview {
+namespace edits {
 
 namespace {
 
@@ -233,4 +233,4 @@ bool FrameDecodesAs(const InputRange& ipq, int32_t index, const RgbImage& wanted
   return DecodedAs(result, decoded, wanted, which, reason);
 }
 
-} // namespace fcview
+} // namespace edits

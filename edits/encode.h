@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "common/input_range.h"
-#include "fcview/png_reader.h"
+#include "edits/png_picture.h"
 #include "writers/encode_level.h"
 #include "writers/picture_writer.h"
 
-namespace fcview {
+namespace edits {
 
 enum class EncodedKind { Ipf, Ipq, Mcg };
 
@@ -41,4 +41,4 @@ BitmapFrame EncodedFrame(const RgbImage& image, const std::vector<uint8_t>& inde
 bool FrameDecodesAs(const InputRange& ipq, int32_t index, const RgbImage& wanted, const std::string& which,
                     std::string* reason);
 
-} // namespace fcview
+} // namespace edits
