@@ -6,6 +6,8 @@
 #include <pybind11/stl.h>
 
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "edits/encode.h"
 #include "edits/frame_replace.h"
@@ -60,10 +62,27 @@ edits::PngPicture PictureOf(int32_t width, int32_t height, int32_t indexDepth, c
   return picture;
 }
 
+// An IPQ frame's (left, top) each, checked against what its header holds.
+std::vector<edits::FramePlace> PlacesOf(const std::vector<std::pair<int32_t, int32_t>>& given) {
+  std::vector<edits::FramePlace> places;
+  for (size_t k = 0; k < given.size(); ++k) {
+    const auto [left, top] = given[k];
+    if (left < 0 || top < 0 || left > 0xFFFF || top > 0xFFFF) {
+      RaiseValueError("frame " + std::to_string(k + 1) + "'s offset (" + std::to_string(left) + ", " +
+                      std::to_string(top) + ") lies outside 0 to 65535, the places an IPQ frame can take");
+    }
+    places.push_back(edits::FramePlace{static_cast<uint16_t>(left), static_cast<uint16_t>(top)});
+  }
+  return places;
+}
+
 // The file's bytes for pictures given as (width, height, index depth, palette, pixels);
-// `smallest`: fcview encode --smallest's deeper search.
-py::bytes Encode(const std::string& format, const py::list& pictures, bool smallest) {
+// `smallest`: fcview encode --smallest's deeper search; `places`: an IPQ's frames at
+// these (left, top), one a picture, else all at (0, 0).
+py::bytes Encode(const std::string& format, const py::list& pictures, bool smallest,
+                 const std::vector<std::pair<int32_t, int32_t>>& places) {
   const edits::EncodedKind kind = KindNamed(format);
+  const std::vector<edits::FramePlace> placed = PlacesOf(places);
   std::vector<edits::PngPicture> decoded;
   for (size_t k = 0; k < pictures.size(); ++k) {
     const py::tuple picture = pictures[k].cast<py::tuple>();
@@ -77,7 +96,7 @@ py::bytes Encode(const std::string& format, const py::list& pictures, bool small
   {
     py::gil_scoped_release unlocked;
     const EncodeLevel level = smallest ? EncodeLevel::Smallest : EncodeLevel::Default;
-    encoded = edits::EncodePictures(kind, decoded, &file, &reason, level) &&
+    encoded = edits::EncodePictures(kind, decoded, &file, &reason, level, placed) &&
               edits::VerifyEncoded(kind, file.data(), file.size(), decoded, &reason);
   }
   if (!encoded) RaiseValueError(reason);
@@ -156,7 +175,10 @@ bool Matches(const ArchivePlan& plan, const py::buffer& written) {
 } // namespace
 
 void BindWriters(py::module_& module) {
-  module.def("encode", &Encode, py::arg("format"), py::arg("pictures"), py::arg("smallest") = false, "An IPF, IPQ or MCG file made as fcview encode makes it; ValueError when it cannot be.");
+  module.def("encode", &Encode, py::arg("format"), py::arg("pictures"), py::arg("smallest") = false,
+             py::arg("places") = std::vector<std::pair<int32_t, int32_t>>{},
+             "An IPF, IPQ or MCG file made as fcview encode makes it, an IPQ's frames at the places given; "
+             "ValueError when it cannot be.");
   module.def("replace_frame", &ReplaceFrame, "An IPQ file with one frame made of a picture in its palette, as fcview replace makes it.");
   py::class_<ArchivePlan>(module, "ArchivePlan", "A VFS archive to be written: its head and the data where they lie.")
       .def("write_to", &WriteTo, "Writes the archive's bytes into a binary file object.")

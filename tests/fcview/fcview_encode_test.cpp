@@ -5,6 +5,7 @@
 #include "common/input_range.h"
 #include "common/result_codes.h"
 #include "container/ipq_display_mode.h"
+#include "edits/encode.h"
 #include "tests/fcview/fcview_harness.h"
 
 namespace {
@@ -168,6 +169,40 @@ TEST(FcviewEncode, SamplesComeBackFromTheirPngFiles) {
     ExpectDecodesTo(ReadBytes(fast), original, sample);
     EXPECT_EQ(ReadBytes(smallest), ReadBytes(Sample(sample))) << sample;
     EXPECT_LE(ReadBytes(fast).size() * 100, ReadBytes(Sample(sample)).size() * 101) << sample;
+  }
+}
+
+// The places given for an IPQ's frames are what their headers hold, and the
+// file still reads back as its pictures; places that do not fit are refused.
+TEST(FcviewEncode, IpqFramesLieAtThePlacesGiven) {
+  edits::PngPicture picture;
+  picture.Image = Expected(RgbPicture(5, 3, 4));
+  using Places = std::vector<edits::FramePlace>;
+  struct Case {
+    edits::EncodedKind Kind;
+    size_t Pictures;
+    Places Given;
+    bool Fits;
+  };
+  for (const Case& c : {Case{edits::EncodedKind::Ipq, 2, Places{{1, 2}, {65535, 0}}, true},
+                        Case{edits::EncodedKind::Ipq, 2, Places{}, true},
+                        Case{edits::EncodedKind::Ipq, 2, Places{{1, 2}}, false},
+                        Case{edits::EncodedKind::Ipf, 1, Places{{1, 2}}, false}}) {
+    const std::vector<edits::PngPicture> pictures(c.Pictures, picture);
+    Bytes file;
+    std::string reason;
+    const bool encoded = edits::EncodePictures(c.Kind, pictures, &file, &reason, EncodeLevel::Default, c.Given);
+    ASSERT_EQ(encoded, c.Fits) << reason;
+    if (!encoded) continue;
+    EXPECT_TRUE(edits::VerifyEncoded(c.Kind, file.data(), file.size(), pictures, &reason)) << reason;
+    edits::PictureSummary summary;
+    ASSERT_EQ(edits::DescribePicture(InputRange{file.data(), file.size()}, &summary), ResultSuccess);
+    const Places wanted = c.Given.empty() ? Places(c.Pictures) : c.Given;
+    ASSERT_EQ(summary.FrameSizes.size(), wanted.size());
+    for (size_t k = 0; k < wanted.size(); ++k) {
+      EXPECT_EQ(summary.FrameSizes[k].Left, wanted[k].Left) << k;
+      EXPECT_EQ(summary.FrameSizes[k].Top, wanted[k].Top) << k;
+    }
   }
 }
 
