@@ -78,6 +78,10 @@ bool SelectMembers(const std::vector<Member>& members, const std::vector<std::st
   return true;
 }
 
+std::string PictureFailure(int32_t result) {
+  return result == ResultNotOurFormat ? "not an IPF, IPQ or MCG picture" : edits::ResultText(result);
+}
+
 std::string OutputName(const std::string& dir, const std::string& name) {
   const char last = dir.empty() ? '/' : dir.back();
   return dir + (last == '/' || last == '\\' ? "" : "/") + name;

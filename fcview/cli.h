@@ -50,6 +50,9 @@ bool LoadArchive(const std::string& file, MappedInput* input, edits::ArchiveKind
 bool SelectMembers(const std::vector<Member>& members, const std::vector<std::string>& patterns,
                    std::vector<bool>* chosen, std::string* unmatched);
 
+// The reason a picture cannot be read: the result's text, or that it is none of the three formats.
+std::string PictureFailure(int32_t result);
+
 // "DIR/NAME" for messages.
 std::string OutputName(const std::string& dir, const std::string& name);
 
