@@ -2,8 +2,8 @@
 
 #include "archive/path_text.h"
 #include "common/result_codes.h"
-#include "fcview/names.h"
-#include "fcview/pictures.h"
+#include "edits/names.h"
+#include "edits/pictures.h"
 #include "fcview/text.h"
 
 namespace fcview {
@@ -15,8 +15,6 @@ const char* const UsageLine =
     " | convert [--all] [--jobs N] [--force] ARCHIVE OUTDIR/ [NAME...] | list [--json] ARCHIVE"
     " | extract [--force] ARCHIVE DIR [NAME...] | encode [--smallest] [--force] IN.png... OUT.ipf|.ipq|.mcg"
     " | pack [--force] DIR|FILE... OUT.vfs | replace [--force] ARCHIVE OUT.vfs|.ipq NAME=FILE...";
-
-bool NoLeadBytes(uint8_t) { return false; }
 
 } // namespace
 
@@ -39,27 +37,27 @@ bool Load(const std::string& argument, MappedInput* input, std::string* reason) 
   return true;
 }
 
-bool LoadArchive(const std::string& file, MappedInput* input, ArchiveKind* kind, std::vector<Member>* members,
+bool LoadArchive(const std::string& file, MappedInput* input, edits::ArchiveKind* kind, std::vector<Member>* members,
                  int* status) {
   std::string reason;
   if (!Load(file, input, &reason)) {
     *status = Fail(file, reason);
     return false;
   }
-  if (!DetectArchive(input->Range(), kind)) {
+  if (!edits::DetectArchive(input->Range(), kind)) {
     *status = Fail(file, "not a VFS archive or IPQ file");
     return false;
   }
   std::vector<FileInfo> records;
-  const int32_t result = ListMembers(input->Range(), *kind->Format, &records);
+  const int32_t result = edits::ListMembers(input->Range(), *kind->Format, &records);
   if (result != ResultSuccess) {
-    *status = Fail(file, ResultText(result));
+    *status = Fail(file, edits::ResultText(result));
     return false;
   }
   members->clear();
   for (const FileInfo& record : records) {
-    const std::string name = MemberName(record);
-    members->push_back(Member{record, name, MemberText(name)});
+    const std::string name = edits::MemberName(record);
+    members->push_back(Member{record, name, edits::MemberText(name)});
   }
   return true;
 }
@@ -70,7 +68,7 @@ bool SelectMembers(const std::vector<Member>& members, const std::vector<std::st
   for (const std::string& pattern : patterns) {
     bool found = false;
     for (size_t i = 0; i < members.size(); ++i) {
-      if (NameMatches(pattern, members[i].Text)) (*chosen)[i] = found = true;
+      if (edits::NameMatches(pattern, members[i].Text)) (*chosen)[i] = found = true;
     }
     if (!found) {
       *unmatched = pattern;
@@ -80,7 +78,9 @@ bool SelectMembers(const std::vector<Member>& members, const std::vector<std::st
   return true;
 }
 
-bool IsPlainText(const std::string& text) { return IsPlainFileName(text.c_str(), NoLeadBytes); }
+std::string PictureFailure(int32_t result) {
+  return result == ResultNotOurFormat ? "not an IPF, IPQ or MCG picture" : edits::ResultText(result);
+}
 
 std::string OutputName(const std::string& dir, const std::string& name) {
   const char last = dir.empty() ? '/' : dir.back();

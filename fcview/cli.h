@@ -7,7 +7,7 @@
 
 #include "archive/file_info.h"
 #include "common/input_range.h"
-#include "fcview/archives.h"
+#include "edits/archives.h"
 #include "fcview/platform.h"
 
 namespace fcview {
@@ -42,7 +42,7 @@ struct Member {
 };
 
 // Maps, recognises and lists an archive; prints the failure and sets `status` when it cannot.
-bool LoadArchive(const std::string& file, MappedInput* input, ArchiveKind* kind, std::vector<Member>* members,
+bool LoadArchive(const std::string& file, MappedInput* input, edits::ArchiveKind* kind, std::vector<Member>* members,
                  int* status);
 
 // Marks the members each pattern selects: by name ignoring case, or by glob
@@ -50,8 +50,8 @@ bool LoadArchive(const std::string& file, MappedInput* input, ArchiveKind* kind,
 bool SelectMembers(const std::vector<Member>& members, const std::vector<std::string>& patterns,
                    std::vector<bool>* chosen, std::string* unmatched);
 
-// True when `text` is safe as a file name directly inside a directory.
-bool IsPlainText(const std::string& text);
+// The reason a picture cannot be read: the result's text, or that it is none of the three formats.
+std::string PictureFailure(int32_t result);
 
 // "DIR/NAME" for messages.
 std::string OutputName(const std::string& dir, const std::string& name);

@@ -11,10 +11,10 @@
 #include "common/result_codes.h"
 #include "container/ipq_display_mode.h"
 #include "container/picture_kind.h"
+#include "edits/names.h"
+#include "edits/pictures.h"
 #include "fcview/cli.h"
 #include "fcview/files.h"
-#include "fcview/names.h"
-#include "fcview/pictures.h"
 #include "fcview/png_encoder.h"
 #include "fcview/progress_bar.h"
 #include "fcview/text.h"
@@ -67,16 +67,16 @@ std::string Perform(const Job& job, bool force) {
   if (job.Copy) {
     bytes.assign(job.Picture.First, job.Picture.First + job.Picture.Size);
   } else {
-    RgbImage image;
+    edits::RgbImage image;
     int32_t result;
     if (job.Frame < 0) {
-      result = DecodeToRgb(job.Picture, ShowConnected, &image);
+      result = edits::DecodeToRgb(job.Picture, ShowConnected, &image);
     } else {
       std::vector<uint8_t> ipf;
-      result = FrameAsIpf(job.Picture, job.Frame, &ipf);
-      if (result == ResultSuccess) result = DecodeToRgb(InputRange{ipf.data(), ipf.size()}, ShowLast, &image);
+      result = edits::FrameAsIpf(job.Picture, job.Frame, &ipf);
+      if (result == ResultSuccess) result = edits::DecodeToRgb(InputRange{ipf.data(), ipf.size()}, ShowLast, &image);
     }
-    if (result != ResultSuccess) return ResultText(result);
+    if (result != ResultSuccess) return edits::ResultText(result);
     if (!EncodePng(image, &bytes)) return "out of memory while encoding the PNG file";
   }
   OutputBatch batch(force);
@@ -108,10 +108,10 @@ void Work(Run& run) {
 // The jobs of one picture (one per frame for an IPQ), named after `base`.
 bool AddPicture(const InputRange& picture, const std::string& base, const std::string& shown,
                 const std::string& dir, std::vector<Job>* jobs, std::string* reason) {
-  PictureSummary summary;
-  const int32_t result = DescribePicture(picture, &summary);
+  edits::PictureSummary summary;
+  const int32_t result = edits::DescribePicture(picture, &summary);
   if (result != ResultSuccess) {
-    *reason = result == ResultNotOurFormat ? "not an IPF, IPQ or MCG picture" : ResultText(result);
+    *reason = result == ResultNotOurFormat ? "not an IPF, IPQ or MCG picture" : edits::ResultText(result);
     return false;
   }
   const int32_t frames = summary.Kind == IpqPicture ? summary.Frames : 0;
@@ -127,15 +127,15 @@ bool AddPicture(const InputRange& picture, const std::string& base, const std::s
 // here. False (reported) when nothing can be done at all.
 bool PlanArchive(const ConvertOptions& options, const InputRange& input, std::vector<Job>* jobs, size_t* failed) {
   std::vector<FileInfo> records;
-  const int32_t listed = ListMembers(input, VfsFormat, &records);
+  const int32_t listed = edits::ListMembers(input, VfsFormat, &records);
   if (listed != ResultSuccess) {
-    Fail(options.Input, ResultText(listed));
+    Fail(options.Input, edits::ResultText(listed));
     return false;
   }
   std::vector<Member> members;
   for (const FileInfo& record : records) {
-    const std::string name = MemberName(record);
-    members.push_back(Member{record, name, MemberText(name)});
+    const std::string name = edits::MemberName(record);
+    members.push_back(Member{record, name, edits::MemberText(name)});
   }
   std::vector<bool> chosen;
   std::string unmatched;
@@ -156,8 +156,8 @@ bool PlanArchive(const ConvertOptions& options, const InputRange& input, std::ve
                                 : ResultNotOurFormat;
     std::string reason;
     if (located != ResultSuccess) {
-      reason = ResultText(located);
-    } else if (!IsPlainText(text)) {
+      reason = edits::ResultText(located);
+    } else if (!edits::IsPlainText(text)) {
       reason = "refused: \"" + text + "\" is not a plain file name";
     } else {
       const InputRange member{cursor.MemberStart, static_cast<size_t>(size)};
@@ -193,8 +193,8 @@ std::string FrameFileName(const std::string& out, size_t index) {
 int ConvertToDirectory(const ConvertOptions& options, const InputRange& input) {
   std::vector<Job> jobs;
   size_t failed = 0;
-  ArchiveKind kind{};
-  if (DetectArchive(input, &kind) && kind.Format == &VfsFormat) {
+  edits::ArchiveKind kind{};
+  if (edits::DetectArchive(input, &kind) && kind.Format == &VfsFormat) {
     if (!PlanArchive(options, input, &jobs, &failed)) return ExitFailure;
   } else if (!options.Patterns.empty()) {
     return Usage();

@@ -6,14 +6,15 @@
 #include <cstring>
 #include <functional>
 
+#include "edits/encode.h"
+#include "edits/frame_replace.h"
+#include "edits/names.h"
+#include "edits/vfs_pack.h"
 #include "fcview/cli.h"
-#include "fcview/encode.h"
 #include "fcview/files.h"
-#include "fcview/frame_replace.h"
-#include "fcview/names.h"
 #include "fcview/plan_stream.h"
+#include "fcview/png_reader.h"
 #include "fcview/text.h"
-#include "fcview/vfs_pack.h"
 #include "ipq_archive/ipq_frames.h"
 #include "vfs_archive/vfs_format.h"
 
@@ -73,7 +74,7 @@ int WriteArchive(const VfsPlan& plan, const std::vector<std::string>& inputs, co
     return Fail(out, "the archive written does not read back as planned; nothing was kept");
   }
   // The file's head is the plan's: its directory must list every member.
-  if (ListMembers(InputRange{plan.Head.data(), plan.Head.size()}, VfsFormat, &listed) != 0 || listed.size() != members) {
+  if (edits::ListMembers(InputRange{plan.Head.data(), plan.Head.size()}, VfsFormat, &listed) != 0 || listed.size() != members) {
     return Fail(out, "the archive written does not read back as planned; nothing was kept");
   }
   beforeRename();
@@ -121,11 +122,11 @@ int Encode(const std::vector<std::string>& args) {
     else rest.push_back(arg);
   }
   if (!SplitInputsAndOutput(rest, &force, &files, &out)) return Usage();
-  EncodedKind kind;
-  if (!EncodedKindOf(out, &kind)) return Fail(out, "the output must be named .ipf, .ipq or .mcg");
-  if (kind != EncodedKind::Ipq && files.size() != 1) return Fail(out, "an IPF or MCG picture is made from one PNG file");
+  edits::EncodedKind kind;
+  if (!edits::EncodedKindOf(out, &kind)) return Fail(out, "the output must be named .ipf, .ipq or .mcg");
+  if (kind != edits::EncodedKind::Ipq && files.size() != 1) return Fail(out, "an IPF or MCG picture is made from one PNG file");
 
-  std::vector<PngPicture> pictures(files.size());
+  std::vector<edits::PngPicture> pictures(files.size());
   for (size_t i = 0; i < files.size(); ++i) {
     std::vector<uint8_t> png;
     std::string reason;
@@ -139,17 +140,17 @@ int Encode(const std::vector<std::string>& args) {
   const fs::path target = PathFromArgument(out);
   if (!batch.MayWrite(target, &reason)) return Fail(out, reason);
   std::vector<uint8_t> file;
-  if (!EncodePictures(kind, pictures, &file, &reason, level)) {
+  if (!edits::EncodePictures(kind, pictures, &file, &reason, level)) {
     return Fail(files.size() == 1 ? files[0] : out, reason);
   }
   if (!batch.Stage(target, file.data(), file.size(), &reason)) return Fail(out, reason);
   std::vector<uint8_t> back;
   if (!ReadWholeFile(batch.LastTemporary(), &back, &reason) ||
-      !VerifyEncoded(kind, back.data(), back.size(), pictures, &reason)) {
+      !edits::VerifyEncoded(kind, back.data(), back.size(), pictures, &reason)) {
     return Fail(out, reason + "; nothing was kept");
   }
   if (!batch.Commit(&reason)) return Fail(out, reason);
-  const RgbImage& first = pictures[0].Image;
+  const edits::RgbImage& first = pictures[0].Image;
   Print(stdout, "wrote %s (%d x %d%s, %zu bytes)\n", out.c_str(), first.Width, first.Height,
         pictures.size() > 1 ? Format(", %zu frames", pictures.size()).c_str() : "", file.size());
   return ExitSuccess;
@@ -174,19 +175,19 @@ int Pack(const std::vector<std::string>& args) {
     std::sort(names.begin(), names.end());
     for (const std::string& name : names) files.push_back(OutputName(dir, name));
   }
-  std::vector<PackMember> members;
+  std::vector<edits::PackMember> members;
   for (const std::string& file : files) {
     const fs::path path = PathFromArgument(file);
     if (fs::is_directory(path, error)) return Fail(file, "is a directory; a VFS archive holds no directories");
     std::string reason, name;
-    if (!MemberBytes(PathText(path.filename()), &name, &reason)) return Fail(file, "its name " + reason);
+    if (!edits::MemberBytes(PathText(path.filename()), &name, &reason)) return Fail(file, "its name " + reason);
     size_t size = 0;
     if (!InputSize(file, &size, &reason)) return Fail(file, reason);
-    members.push_back(PackMember{name, VfsPiece{nullptr, size, members.size()}});
+    members.push_back(edits::PackMember{name, VfsPiece{nullptr, size, members.size()}});
   }
   VfsPlan plan;
   std::string reason;
-  if (!PlanPack(members, &plan, &reason)) return Fail(out, "refused: " + reason);
+  if (!edits::PlanPack(members, &plan, &reason)) return Fail(out, "refused: " + reason);
   const int status = WriteArchive(plan, files, out, force, members.size(), [] {});
   if (status != ExitSuccess) return status;
   Print(stdout, "packed %zu member%s into %s\n", members.size(), members.size() == 1 ? "" : "s", out.c_str());
@@ -212,7 +213,7 @@ bool MatchPairs(const std::string& file, const std::vector<Member>& members, con
     const std::string name = pair.substr(0, equals);
     std::vector<size_t> found;
     for (size_t i = 0; i < members.size(); ++i) {
-      if (!HasWildcard(name) && NameMatches(name, members[i].Text)) found.push_back(i);
+      if (!edits::HasWildcard(name) && edits::NameMatches(name, members[i].Text)) found.push_back(i);
     }
     const auto already = [&](const ReplacedMember& earlier) { return earlier.Entry == found[0]; };
     std::string refusal;
@@ -237,15 +238,15 @@ int ReplaceFrames(const std::string& file, MappedInput* ipq, const std::vector<R
   UnmapWholeFile(&ipq->File);
   for (const ReplacedMember& m : matched) {
     std::vector<uint8_t> png, next;
-    PngPicture picture;
+    edits::PngPicture picture;
     std::string reason;
-    FrameFault fault;
+    edits::FrameFault fault;
     if (!ReadWholeFile(PathFromArgument(m.Source), &png, &reason) || !ReadPng(png.data(), png.size(), &picture, &reason)) {
       return Fail(m.Source, reason);
     }
     const int32_t index = static_cast<int32_t>(m.Entry);
-    if (!ReplaceIpqFrame(InputRange{bytes.data(), bytes.size()}, index, picture, &next, &reason, &fault)) {
-      return Fail(fault == FrameFault::Picture ? m.Source : file, reason);
+    if (!edits::ReplaceIpqFrame(InputRange{bytes.data(), bytes.size()}, index, picture, &next, &reason, &fault)) {
+      return Fail(fault == edits::FrameFault::Picture ? m.Source : file, reason);
     }
     bytes.swap(next);
   }
@@ -273,7 +274,7 @@ int Replace(const std::vector<std::string>& args) {
   const std::string& out = positional[1];
 
   MappedInput archive;
-  ArchiveKind kind{};
+  edits::ArchiveKind kind{};
   std::vector<Member> members;
   int status = ExitSuccess;
   if (!LoadArchive(file, &archive, &kind, &members, &status)) return status;
@@ -283,17 +284,17 @@ int Replace(const std::vector<std::string>& args) {
   if (kind.Format != &VfsFormat) return Fail(file, "not a VFS archive or IPQ file");
 
   std::vector<std::string> sources;
-  std::vector<Replacement> replacements;
+  std::vector<edits::Replacement> replacements;
   for (const ReplacedMember& m : matched) {
     std::string reason;
     size_t size = 0;
     if (!InputSize(m.Source, &size, &reason)) return Fail(m.Source, reason);
-    replacements.push_back(Replacement{m.Entry, VfsPiece{nullptr, size, sources.size()}});
+    replacements.push_back(edits::Replacement{m.Entry, VfsPiece{nullptr, size, sources.size()}});
     sources.push_back(m.Source);
   }
   VfsPlan plan;
   std::string reason;
-  if (!PlanReplace(archive.Range(), replacements, &plan, &reason)) return Fail(file, reason);
+  if (!edits::PlanReplace(archive.Range(), replacements, &plan, &reason)) return Fail(file, reason);
   // The archive may be its own output (with --force): it is let go before the rename.
   status = WriteArchive(plan, sources, out, force, members.size(), [&archive] { UnmapWholeFile(&archive.File); });
   if (status != ExitSuccess) return status;

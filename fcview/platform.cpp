@@ -9,7 +9,6 @@
 #include <shellapi.h>
 #else
 #include <fcntl.h>
-#include <iconv.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -73,27 +72,6 @@ fs::path PathFromArgument(const std::string& text) {
 }
 
 std::string PathText(const fs::path& path) { return Narrow(path.wstring()); }
-
-bool Cp932CharToUtf8(const uint8_t* bytes, size_t count, std::string* utf8) {
-  wchar_t wide[2];
-  const int length = MultiByteToWideChar(932, MB_ERR_INVALID_CHARS, reinterpret_cast<const char*>(bytes),
-                                         static_cast<int>(count), wide, 2);
-  if (length != 1) return false;
-  *utf8 = Narrow(std::wstring(wide, 1));
-  return true;
-}
-
-bool Utf8CharToCp932(const std::string& utf8, std::string* bytes) {
-  std::wstring wide;
-  if (!Widen(CP_UTF8, MB_ERR_INVALID_CHARS, utf8, &wide) || wide.empty()) return false;
-  char out[8];
-  BOOL usedDefault = FALSE;
-  const int length = WideCharToMultiByte(932, WC_NO_BEST_FIT_CHARS, wide.data(), static_cast<int>(wide.size()), out,
-                                         sizeof out, nullptr, &usedDefault);
-  if (length <= 0 || usedDefault) return false;
-  bytes->assign(out, static_cast<size_t>(length));
-  return true;
-}
 
 void WriteText(std::FILE* stream, const std::string& utf8) {
   const HANDLE handle = GetStdHandle(stream == stderr ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
@@ -161,40 +139,11 @@ unsigned long ProcessId() { return static_cast<unsigned long>(_getpid()); }
 
 #else
 
-namespace {
-
-// One conversion through iconv; false unless every input byte converted.
-bool Convert(const char* to, const char* from, const std::string& input, std::string* output) {
-  iconv_t converter = iconv_open(to, from);
-  if (converter == reinterpret_cast<iconv_t>(-1)) return false;
-  char buffer[16];
-  char* in = const_cast<char*>(input.data());
-  size_t inLeft = input.size();
-  char* out = buffer;
-  size_t outLeft = sizeof buffer;
-  const size_t converted = iconv(converter, &in, &inLeft, &out, &outLeft);
-  const size_t flushed = converted == static_cast<size_t>(-1) ? converted : iconv(converter, nullptr, nullptr, &out, &outLeft);
-  iconv_close(converter);
-  if (converted == static_cast<size_t>(-1) || flushed == static_cast<size_t>(-1) || inLeft != 0) return false;
-  // A non-zero count means irreversible conversions: a substitute, not the character.
-  if (converted != 0) return false;
-  output->assign(buffer, static_cast<size_t>(out - buffer));
-  return !output->empty();
-}
-
-} // namespace
-
 std::vector<std::string> ArgumentsAsUtf8(int argc, char** argv) { return std::vector<std::string>(argv, argv + argc); }
 
 fs::path PathFromArgument(const std::string& text) { return fs::path(text); }
 
 std::string PathText(const fs::path& path) { return path.string(); }
-
-bool Cp932CharToUtf8(const uint8_t* bytes, size_t count, std::string* utf8) {
-  return Convert("UTF-8", "CP932", std::string(reinterpret_cast<const char*>(bytes), count), utf8);
-}
-
-bool Utf8CharToCp932(const std::string& utf8, std::string* bytes) { return Convert("CP932", "UTF-8", utf8, bytes); }
 
 void WriteText(std::FILE* stream, const std::string& utf8) { std::fwrite(utf8.data(), 1, utf8.size(), stream); }
 

@@ -1,8 +1,8 @@
 // The little the tool needs from the operating system, behind one interface
 // for both builds: paths from text, files opened by path, exclusive creation,
-// the two renames, read-only mappings, console text, and the conversion of
-// single characters between code page 932 and Unicode. Text inside the tool
-// is UTF-8 everywhere; only this layer meets the system's own encodings.
+// the two renames, read-only mappings and console text. Text inside the tool
+// is UTF-8 everywhere; only this layer meets the system's own encodings (and
+// the editing library's code page 932 conversion, edits/code_page_932.h).
 #pragma once
 #include <cstdint>
 #include <cstdio>
@@ -23,14 +23,6 @@ fs::path PathFromArgument(const std::string& text);
 
 // The path as UTF-8 text, for messages and names.
 std::string PathText(const fs::path& path);
-
-// One character of code page 932 (one or two bytes) as UTF-8; false when the
-// bytes are not a character of the code page.
-bool Cp932CharToUtf8(const uint8_t* bytes, size_t count, std::string* utf8);
-
-// One Unicode character (given as its UTF-8 bytes) in code page 932; false
-// when the code page has no such character. Best-fit substitutes are refused.
-bool Utf8CharToCp932(const std::string& utf8, std::string* bytes);
 
 // Writes UTF-8 text to stdout or stderr: through the console's wide output
 // when the stream is a Windows console, else as the bytes they are.

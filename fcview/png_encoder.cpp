@@ -58,7 +58,7 @@ void PutChunk(std::vector<uint8_t>& out, const char type[4], const std::vector<u
 }
 
 // Each row behind its filter byte 0 (none), top row first.
-std::vector<uint8_t> FilteredRows(const RgbImage& image) {
+std::vector<uint8_t> FilteredRows(const edits::RgbImage& image) {
   const size_t rowBytes = static_cast<size_t>(image.Width) * 3;
   std::vector<uint8_t> rows;
   rows.reserve((rowBytes + 1) * static_cast<size_t>(image.Height));
@@ -72,7 +72,7 @@ std::vector<uint8_t> FilteredRows(const RgbImage& image) {
 
 } // namespace
 
-std::vector<uint8_t> StoredPng(const RgbImage& image) {
+std::vector<uint8_t> StoredPng(const edits::RgbImage& image) {
   static const uint8_t Signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   std::vector<uint8_t> png(Signature, Signature + 8);
 
@@ -116,7 +116,7 @@ void NoFlush(png_structp) {}
 
 } // namespace
 
-bool EncodePng(const RgbImage& image, std::vector<uint8_t>* out) {
+bool EncodePng(const edits::RgbImage& image, std::vector<uint8_t>* out) {
   out->clear();
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   if (png == nullptr) return false;
@@ -153,7 +153,7 @@ bool EncodePng(const RgbImage& image, std::vector<uint8_t>* out) {
 
 #else
 
-bool EncodePng(const RgbImage& image, std::vector<uint8_t>* out) {
+bool EncodePng(const edits::RgbImage& image, std::vector<uint8_t>* out) {
   try {
     *out = StoredPng(image);
   } catch (const std::bad_alloc&) {

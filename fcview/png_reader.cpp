@@ -6,7 +6,7 @@
 #include <csetjmp>
 #include <cstring>
 
-#include "fcview/png_picture.h"
+#include "edits/png_picture.h"
 
 namespace fcview {
 
@@ -52,7 +52,7 @@ bool ReadRows(png_structp png, png_infop info, uint32_t height, std::vector<uint
   return true;
 }
 
-bool Decode(png_structp png, png_infop info, PngPicture* picture, Scratch* scratch, std::string* reason) {
+bool Decode(png_structp png, png_infop info, edits::PngPicture* picture, Scratch* scratch, std::string* reason) {
   png_read_info(png, info);
   png_uint_32 width = 0, height = 0;
   int depth = 0, colourType = 0, interlace = 0;
@@ -89,7 +89,7 @@ bool Decode(png_structp png, png_infop info, PngPicture* picture, Scratch* scrat
       }
     } else {
       const uint32_t top = (1u << depth) - 1;
-      picture->Palette = GreyRamp(depth);
+      picture->Palette = edits::GreyRamp(depth);
       png_color_16p grey = nullptr;
       if (png_get_tRNS(png, info, nullptr, nullptr, &grey) != 0 && grey != nullptr && grey->gray <= top) {
         alphaOfIndex[grey->gray] = 0;
@@ -97,7 +97,7 @@ bool Decode(png_structp png, png_infop info, PngPicture* picture, Scratch* scrat
     }
     if (depth < 8) png_set_packing(png);
     if (!ReadRows(png, info, height, &picture->Indexes, scratch)) return false;
-    return ColourIndexes(picture, alphaOfIndex.data(), reason);
+    return edits::ColourIndexes(picture, alphaOfIndex.data(), reason);
   }
   // True colour, grey with alpha: as RGBA, 8 bits a sample.
   if (png_get_valid(png, info, PNG_INFO_tRNS) != 0) png_set_tRNS_to_alpha(png);
@@ -112,7 +112,7 @@ bool Decode(png_structp png, png_infop info, PngPicture* picture, Scratch* scrat
   picture->Image.Rgb.resize(count * 3);
   for (size_t i = 0; i < count; ++i) {
     if (rgba[4 * i + 3] != 255) {
-      *reason = NotOpaque;
+      *reason = edits::NotOpaque;
       return false;
     }
     std::memcpy(&picture->Image.Rgb[3 * i], &rgba[4 * i], 3);
@@ -122,8 +122,8 @@ bool Decode(png_structp png, png_infop info, PngPicture* picture, Scratch* scrat
 
 } // namespace
 
-bool ReadPng(const uint8_t* data, size_t size, PngPicture* picture, std::string* reason) {
-  *picture = PngPicture{};
+bool ReadPng(const uint8_t* data, size_t size, edits::PngPicture* picture, std::string* reason) {
+  *picture = edits::PngPicture{};
   if (size < 8 || png_sig_cmp(data, 0, 8) != 0) {
     *reason = "is not a PNG file";
     return false;
@@ -154,7 +154,7 @@ bool ReadPng(const uint8_t* data, size_t size, PngPicture* picture, std::string*
 
 namespace fcview {
 
-bool ReadPng(const uint8_t*, size_t, PngPicture*, std::string* reason) {
+bool ReadPng(const uint8_t*, size_t, edits::PngPicture*, std::string* reason) {
   *reason = "cannot be read: this build of fcview has no PNG reader (libpng was not found)";
   return false;
 }

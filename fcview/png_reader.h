@@ -7,20 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "fcview/pictures.h"
+#include "edits/png_picture.h"
 
 namespace fcview {
-
-struct PngPicture {
-  RgbImage Image;               // every picture: its pixels as RGB
-  int32_t IndexDepth = 0;       // 1, 2, 4 or 8 for palette and grey pictures; 0 for true colour
-  std::vector<uint32_t> Palette; // 0xRRGGBB per index (grey pictures: the grey ramp of their depth)
-  std::vector<uint8_t> Indexes;  // one per pixel, top row first, when IndexDepth > 0
-};
 
 // False with the reason when the data are no PNG, are damaged, have
 // 16-bit samples or have a pixel that is not fully opaque (none of these
 // formats holds transparency).
-bool ReadPng(const uint8_t* data, size_t size, PngPicture* picture, std::string* reason);
+bool ReadPng(const uint8_t* data, size_t size, edits::PngPicture* picture, std::string* reason);
 
 } // namespace fcview

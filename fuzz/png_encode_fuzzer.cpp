@@ -16,7 +16,7 @@
 #include "container/ipq_display_mode.h"
 #include "container/picture_kind.h"
 #include "container/read_picture_info.h"
-#include "fcview/encode.h"
+#include "edits/encode.h"
 #include "fcview/png_reader.h"
 #include "fuzz/fuzz_check.h"
 #include "fuzz/reference_dib.h"
@@ -27,8 +27,8 @@
 
 namespace {
 
-using fcview::EncodedKind;
-using fcview::PngPicture;
+using edits::EncodedKind;
+using edits::PngPicture;
 
 // Pictures beyond this many pixels are not read: a header may promise
 // gigabytes, which the reader would then allocate. Beyond the reader's own
@@ -52,7 +52,7 @@ uint32_t RgbAt(const std::vector<uint8_t>& rgb, size_t pixel) {
 
 // What the reader hands out is self-consistent.
 void CheckRead(const PngPicture& picture) {
-  const fcview::RgbImage& image = picture.Image;
+  const edits::RgbImage& image = picture.Image;
   FUZZ_CHECK(image.Width > 0 && image.Height > 0);
   const size_t count = static_cast<size_t>(image.Width) * image.Height;
   FUZZ_CHECK(image.Rgb.size() == 3 * count);
@@ -114,7 +114,7 @@ void CheckRoundTrip(EncodedKind kind, const std::vector<uint8_t>& file, const st
   FUZZ_CHECK(info.Width == first.Image.Width && info.Height == first.Image.Height * static_cast<int32_t>(pictures.size()));
   const bool keepsIndexes = first.IndexDepth > 0 && (kind == EncodedKind::Mcg || first.Palette.size() <= 256);
   for (size_t k = 0; k < pictures.size(); ++k) {
-    const fcview::RgbImage& wanted = pictures[k].Image;
+    const edits::RgbImage& wanted = pictures[k].Image;
     for (int32_t y = 0; y < wanted.Height; ++y) {
       for (int32_t x = 0; x < wanted.Width; ++x) {
         const size_t pixel = static_cast<size_t>(y) * wanted.Width + x;
@@ -131,7 +131,7 @@ constexpr EncodeLevel Levels[] = {EncodeLevel::Default, EncodeLevel::Smallest};
 void Encode(EncodedKind kind, const std::vector<PngPicture>& pictures, EncodeLevel level) {
   std::vector<uint8_t> file;
   std::string reason;
-  const bool encoded = fcview::EncodePictures(kind, pictures, &file, &reason, level);
+  const bool encoded = edits::EncodePictures(kind, pictures, &file, &reason, level);
   FUZZ_CHECK(encoded != MustRefuse(kind, pictures[0]));
   if (!encoded) {
     FUZZ_CHECK(!reason.empty());
@@ -139,7 +139,7 @@ void Encode(EncodedKind kind, const std::vector<PngPicture>& pictures, EncodeLev
   }
   // fcview's own check (the picture filter's decoders) must pass, and the
   // plain decoders must agree.
-  FUZZ_CHECK(fcview::VerifyEncoded(kind, file.data(), file.size(), pictures, &reason));
+  FUZZ_CHECK(edits::VerifyEncoded(kind, file.data(), file.size(), pictures, &reason));
   CheckRoundTrip(kind, file, pictures);
 }
 

@@ -43,7 +43,7 @@ struct FramePixels {
   std::vector<uint8_t> Bytes;
 };
 
-FramePixels PixelsOf(const RgbImage& image, bool indexed) {
+FramePixels PixelsOf(const edits::RgbImage& image, bool indexed) {
   FramePixels pixels;
   const size_t width = static_cast<size_t>(image.Width);
   if (!indexed) {
@@ -73,7 +73,7 @@ FramePixels PixelsOf(const RgbImage& image, bool indexed) {
   return pixels;
 }
 
-bool WriteFrame(IWICImagingFactory* factory, const RgbImage& image, bool indexed, IStream* stream) {
+bool WriteFrame(IWICImagingFactory* factory, const edits::RgbImage& image, bool indexed, IStream* stream) {
   FramePixels pixels = PixelsOf(image, indexed);
   ComRef<IWICBitmapEncoder> encoder;
   ComRef<IWICBitmapFrameEncode> frame;
@@ -133,7 +133,7 @@ const GUID* const WideFormats[] = {&GUID_WICPixelFormat16bppGray, &GUID_WICPixel
 const char* const Opaque = "has pixels that are not fully opaque; these formats hold no transparency";
 
 bool ReadIndexed(IWICImagingFactory* factory, IWICBitmapFrameDecode* frame, const IndexedFormat& format,
-                 PngPicture* picture, std::string* reason) {
+                 edits::PngPicture* picture, std::string* reason) {
   const UINT width = static_cast<UINT>(picture->Image.Width), height = static_cast<UINT>(picture->Image.Height);
   std::vector<uint32_t> alpha;
   if (format.Grey) {
@@ -189,7 +189,7 @@ bool ReadIndexed(IWICImagingFactory* factory, IWICBitmapFrameDecode* frame, cons
   return true;
 }
 
-bool ReadTrueColour(IWICBitmapFrameDecode* frame, PngPicture* picture, std::string* reason) {
+bool ReadTrueColour(IWICBitmapFrameDecode* frame, edits::PngPicture* picture, std::string* reason) {
   const UINT width = static_cast<UINT>(picture->Image.Width), height = static_cast<UINT>(picture->Image.Height);
   ComRef<IWICBitmapSource> converted;
   std::vector<uint8_t> bgra(static_cast<size_t>(width) * height * 4);
@@ -213,7 +213,7 @@ bool ReadTrueColour(IWICBitmapFrameDecode* frame, PngPicture* picture, std::stri
 
 } // namespace
 
-bool EncodePng(const RgbImage& image, std::vector<uint8_t>* png) {
+bool EncodePng(const edits::RgbImage& image, std::vector<uint8_t>* png) {
   Imaging imaging;
   if (!imaging.Ready()) return false;
   const bool indexed = image.IndexDepth > 0 && !image.Palette.empty() && image.Palette.size() <= 256;
@@ -228,8 +228,8 @@ bool EncodePng(const RgbImage& image, std::vector<uint8_t>* png) {
   return false;
 }
 
-bool ReadPng(const uint8_t* data, size_t size, PngPicture* picture, std::string* reason) {
-  *picture = PngPicture{};
+bool ReadPng(const uint8_t* data, size_t size, edits::PngPicture* picture, std::string* reason) {
+  *picture = edits::PngPicture{};
   static const uint8_t Signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   if (size < 8 || std::memcmp(data, Signature, 8) != 0) {
     *reason = "is not a PNG file";

@@ -85,10 +85,12 @@ def picture_of(image: Image.Image, which: str, bits: Optional[int] = None) -> Pi
     raise _refuse(which, f"is of mode {image.mode}, which these formats cannot hold; convert it to P or RGB first")
 
 
-def _encode(kind: str, images: List[Image.Image], bits: Optional[int], smallest: bool = False) -> bytes:
+def _encode(kind: str, images: List[Image.Image], bits: Optional[int], smallest: bool = False,
+            places: Optional[List[Place]] = None) -> bytes:
+    """The file's bytes; an IPQ's frames at their places (left, top), else all at (0, 0)."""
     many = len(images) > 1
     pictures = [picture_of(image, f"picture {k + 1} " if many else "the picture ", bits) for k, image in enumerate(images)]
-    return _fcpictures.encode(kind, pictures, smallest)
+    return _fcpictures.encode(kind, pictures, smallest, places or [])
 
 
 def _bits(image: Image.Image) -> Optional[int]:
@@ -117,11 +119,6 @@ def _places(given: Any, frames: List[Image.Image]) -> List[Place]:
     return checked
 
 
-def _placed(ipq: bytes, places: List[Place]) -> bytes:
-    """The encoders put every frame at (0, 0); the places are set afterwards, touching no pixel."""
-    return ipq if not any(any(place) for place in places) else _fcpictures.place_frames(ipq, places)
-
-
 def _save_one(kind: str):
     def save(image: Image.Image, fp: IO[bytes], filename: Any) -> None:
         if kind != "MCG" and "bits" in image.encoderinfo:
@@ -130,8 +127,7 @@ def _save_one(kind: str):
             raise ValueError("offsets is an option of IPQ files only")
         places = _places(image.encoderinfo.get("offsets"), [image]) if kind == "IPQ" else []
         smallest = bool(image.encoderinfo.get("smallest"))  # fcview encode --smallest
-        data = _encode(kind.lower(), [image], _bits(image) if kind == "MCG" else None, smallest)
-        fp.write(_placed(data, places))
+        fp.write(_encode(kind.lower(), [image], _bits(image) if kind == "MCG" else None, smallest, places))
 
     return save
 
@@ -145,7 +141,7 @@ def _save_all_ipq(image: Image.Image, fp: IO[bytes], filename: Any) -> None:
         frames.extend(frame.copy() for frame in ImageSequence.Iterator(source))
         source.seek(current)
     places = _places(image.encoderinfo.get("offsets"), frames)
-    fp.write(_placed(_encode("ipq", frames, None, bool(image.encoderinfo.get("smallest"))), places))
+    fp.write(_encode("ipq", frames, None, bool(image.encoderinfo.get("smallest")), places))
 
 
 SAVE = {kind: _save_one(kind) for kind in ("IPF", "IPQ", "MCG")}

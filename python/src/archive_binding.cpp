@@ -1,15 +1,14 @@
 // Archives: VFS archives and IPQ files as archives of frames, recognised,
-// listed and read by fcview's routines over the formats' own enumerators,
+// listed and read by the editing library's routines over the formats' own enumerators,
 // locators and writers. The archive's bytes are whatever buffer Python hands
 // over (a read-only memory map): only the pages that are read are touched.
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
 #include "common/result_codes.h"
-#include "fcview/archives.h"
-#include "fcview/cli.h"
-#include "fcview/names.h"
-#include "fcview/pictures.h"
+#include "edits/archives.h"
+#include "edits/names.h"
+#include "edits/pictures.h"
 #include "ipq_archive/ipq_frames.h"
 #include "python/src/bindings.h"
 #include "python/src/failures.h"
@@ -40,8 +39,8 @@ const ArchiveFormat& FormatNamed(const std::string& name) {
 
 py::object DetectFormat(const py::buffer& archive) {
   const BufferBytes bytes = RequestBytes(archive);
-  fcview::ArchiveKind kind{};
-  if (!fcview::DetectArchive(InputRange{bytes.Data(), bytes.Size()}, &kind)) return py::none();
+  edits::ArchiveKind kind{};
+  if (!edits::DetectArchive(InputRange{bytes.Data(), bytes.Size()}, &kind)) return py::none();
   return py::str(kind.Format == &VfsFormat ? "vfs" : "ipq");
 }
 
@@ -49,13 +48,13 @@ py::object DetectFormat(const py::buffer& archive) {
 py::list List(const py::buffer& archive, const std::string& format) {
   const BufferBytes bytes = RequestBytes(archive);
   std::vector<FileInfo> records;
-  const int32_t result = fcview::ListMembers(InputRange{bytes.Data(), bytes.Size()}, FormatNamed(format), &records);
+  const int32_t result = edits::ListMembers(InputRange{bytes.Data(), bytes.Size()}, FormatNamed(format), &records);
   if (result != ResultSuccess) RaiseArchiveFailure("cannot be listed: ", result);
   py::list members;
   for (const FileInfo& record : records) {
-    members.append(py::make_tuple(py::bytes(fcview::MemberName(record)), uint64_t{record.Position},
+    members.append(py::make_tuple(py::bytes(edits::MemberName(record)), uint64_t{record.Position},
                                   uint64_t{record.CompressedSize}, uint64_t{record.FileSize},
-                                  fcview::MethodName(record)));
+                                  edits::MethodName(record)));
   }
   return members;
 }
@@ -65,27 +64,27 @@ py::bytes Read(const py::buffer& archive, const std::string& format, uint64_t po
   const BufferBytes bytes = RequestBytes(archive);
   const ArchiveFormat& kind = FormatNamed(format);
   const InputRange input{bytes.Data(), bytes.Size()};
-  fcview::MemberOutput output;
+  edits::MemberOutput output;
   int32_t result;
   {
     py::gil_scoped_release unlocked;
-    result = fcview::ProduceMember(input, kind, position, Progress{nullptr, 0}, &output);
+    result = edits::ProduceMember(input, kind, position, Progress{nullptr, 0}, &output);
   }
   if (result != ResultSuccess) RaiseArchiveFailure("cannot be read: ", result);
   return py::bytes(reinterpret_cast<const char*>(output.Bytes.data()), output.Bytes.size());
 }
 
-py::str Text(const py::bytes& name) { return fcview::MemberText(name); }
+py::str Text(const py::bytes& name) { return edits::MemberText(name); }
 
 py::bytes NameBytes(const std::string& text) {
   std::string bytes, reason;
-  if (!fcview::MemberBytes(text, &bytes, &reason)) RaiseValueError("the name \"" + text + "\" " + reason);
+  if (!edits::MemberBytes(text, &bytes, &reason)) RaiseValueError("the name \"" + text + "\" " + reason);
   return py::bytes(bytes);
 }
 
-bool IsPlainName(const std::string& text) { return fcview::IsPlainText(text); }
+bool IsPlainName(const std::string& text) { return edits::IsPlainText(text); }
 
-bool Matches(const std::string& pattern, const std::string& text) { return fcview::NameMatches(pattern, text); }
+bool Matches(const std::string& pattern, const std::string& text) { return edits::NameMatches(pattern, text); }
 
 } // namespace
 

@@ -7,7 +7,6 @@ namespace fcpictures {
 void BindPictures(pybind11::module_& module);
 void BindArchives(pybind11::module_& module);
 void BindWriters(pybind11::module_& module);
-void BindFramePlaces(pybind11::module_& module);
 
 // `size` zero bytes to be filled in place before anyone else sees them: a
 // bytearray, or a bytes object (which Pillow's raw decoder requires).

@@ -32,5 +32,4 @@ PYBIND11_MODULE(_fcpictures, module) {
   fcpictures::BindPictures(module);
   fcpictures::BindArchives(module);
   fcpictures::BindWriters(module);
-  fcpictures::BindFramePlaces(module);
 }

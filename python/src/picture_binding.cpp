@@ -12,7 +12,7 @@
 #include "container/ipq_display_mode.h"
 #include "container/picture_kind.h"
 #include "container/read_picture_info.h"
-#include "fcview/pictures.h"
+#include "edits/pictures.h"
 #include "picture_filter/decode_picture.h"
 #include "picture_filter/dib_layout.h"
 #include "picture_filter/picture_loader.h"
@@ -68,11 +68,11 @@ const char* KindText(PictureKind kind) {
 // picture), and for an IPQ every frame's width, height, left and top.
 py::dict Describe(const PictureBytes& bytes) {
   if (!bytes.Loader.SizeKnown) RaiseLoadFailure(ResultBrokenData);
-  fcview::PictureSummary summary;
-  const int32_t result = fcview::DescribePicture(bytes.Input(), &summary);
+  edits::PictureSummary summary;
+  const int32_t result = edits::DescribePicture(bytes.Input(), &summary);
   if (result != ResultSuccess) RaiseLoadFailure(result);
   py::list frames;
-  for (const fcview::FrameSize& frame : summary.FrameSizes) {
+  for (const edits::FrameSize& frame : summary.FrameSizes) {
     frames.append(py::make_tuple(frame.Width, frame.Height, frame.Left, frame.Top));
   }
   const PictureSize& known = bytes.Loader.Known;
@@ -106,10 +106,10 @@ py::tuple Decode(const PictureBytes& bytes, int32_t frame, bool lenient) {
   std::vector<uint8_t> ipf;
   int32_t result = ResultSuccess;
   if (frame >= 0) {
-    result = fcview::FrameAsIpf(input, frame, &ipf);
+    result = edits::FrameAsIpf(input, frame, &ipf);
     if (result == ResultBrokenData && lenient) {
       const std::vector<uint8_t> cut = WithFramesCutToEnd(input);
-      result = fcview::FrameAsIpf(InputRange{cut.data(), cut.size()}, frame, &ipf);
+      result = edits::FrameAsIpf(InputRange{cut.data(), cut.size()}, frame, &ipf);
     }
     if (result != ResultSuccess) RaiseLoadFailure(result);
     input = InputRange{ipf.data(), ipf.size()};

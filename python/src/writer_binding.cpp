@@ -6,10 +6,12 @@
 #include <pybind11/stl.h>
 
 #include <memory>
+#include <utility>
+#include <vector>
 
-#include "fcview/encode.h"
-#include "fcview/frame_replace.h"
-#include "fcview/vfs_pack.h"
+#include "edits/encode.h"
+#include "edits/frame_replace.h"
+#include "edits/vfs_pack.h"
 #include "python/src/bindings.h"
 #include "python/src/failures.h"
 
@@ -19,20 +21,20 @@ namespace fcpictures {
 
 namespace {
 
-fcview::EncodedKind KindNamed(const std::string& name) {
-  if (name == "ipf") return fcview::EncodedKind::Ipf;
-  if (name == "ipq") return fcview::EncodedKind::Ipq;
-  if (name == "mcg") return fcview::EncodedKind::Mcg;
+edits::EncodedKind KindNamed(const std::string& name) {
+  if (name == "ipf") return edits::EncodedKind::Ipf;
+  if (name == "ipq") return edits::EncodedKind::Ipq;
+  if (name == "mcg") return edits::EncodedKind::Mcg;
   throw py::value_error("the picture format is 'ipf', 'ipq' or 'mcg'");
 }
 
 // A picture as fcview's PNG reader hands it to the encoders: with
 // `indexDepth` 1, 2, 4 or 8 one index a pixel and the palette's RGB triples,
 // with 0 RGB triples.
-fcview::PngPicture PictureOf(int32_t width, int32_t height, int32_t indexDepth, const std::string& palette,
+edits::PngPicture PictureOf(int32_t width, int32_t height, int32_t indexDepth, const std::string& palette,
                              const py::buffer& pixels, const std::string& which) {
   const BufferBytes data = RequestBytes(pixels);
-  fcview::PngPicture picture;
+  edits::PngPicture picture;
   picture.Image.Width = width;
   picture.Image.Height = height;
   picture.IndexDepth = indexDepth;
@@ -60,11 +62,28 @@ fcview::PngPicture PictureOf(int32_t width, int32_t height, int32_t indexDepth, 
   return picture;
 }
 
+// An IPQ frame's (left, top) each, checked against what its header holds.
+std::vector<edits::FramePlace> PlacesOf(const std::vector<std::pair<int32_t, int32_t>>& given) {
+  std::vector<edits::FramePlace> places;
+  for (size_t k = 0; k < given.size(); ++k) {
+    const auto [left, top] = given[k];
+    if (left < 0 || top < 0 || left > 0xFFFF || top > 0xFFFF) {
+      RaiseValueError("frame " + std::to_string(k + 1) + "'s offset (" + std::to_string(left) + ", " +
+                      std::to_string(top) + ") lies outside 0 to 65535, the places an IPQ frame can take");
+    }
+    places.push_back(edits::FramePlace{static_cast<uint16_t>(left), static_cast<uint16_t>(top)});
+  }
+  return places;
+}
+
 // The file's bytes for pictures given as (width, height, index depth, palette, pixels);
-// `smallest`: fcview encode --smallest's deeper search.
-py::bytes Encode(const std::string& format, const py::list& pictures, bool smallest) {
-  const fcview::EncodedKind kind = KindNamed(format);
-  std::vector<fcview::PngPicture> decoded;
+// `smallest`: fcview encode --smallest's deeper search; `places`: an IPQ's frames at
+// these (left, top), one a picture, else all at (0, 0).
+py::bytes Encode(const std::string& format, const py::list& pictures, bool smallest,
+                 const std::vector<std::pair<int32_t, int32_t>>& places) {
+  const edits::EncodedKind kind = KindNamed(format);
+  const std::vector<edits::FramePlace> placed = PlacesOf(places);
+  std::vector<edits::PngPicture> decoded;
   for (size_t k = 0; k < pictures.size(); ++k) {
     const py::tuple picture = pictures[k].cast<py::tuple>();
     const std::string which = pictures.size() > 1 ? "picture " + std::to_string(k + 1) + " " : "the picture ";
@@ -77,8 +96,8 @@ py::bytes Encode(const std::string& format, const py::list& pictures, bool small
   {
     py::gil_scoped_release unlocked;
     const EncodeLevel level = smallest ? EncodeLevel::Smallest : EncodeLevel::Default;
-    encoded = fcview::EncodePictures(kind, decoded, &file, &reason, level) &&
-              fcview::VerifyEncoded(kind, file.data(), file.size(), decoded, &reason);
+    encoded = edits::EncodePictures(kind, decoded, &file, &reason, level, placed) &&
+              edits::VerifyEncoded(kind, file.data(), file.size(), decoded, &reason);
   }
   if (!encoded) RaiseValueError(reason);
   return py::bytes(reinterpret_cast<const char*>(file.data()), file.size());
@@ -89,23 +108,23 @@ py::bytes Encode(const std::string& format, const py::list& pictures, bool small
 py::bytes ReplaceFrame(const py::buffer& ipq, int32_t index, const py::tuple& picture, const std::string& file,
                        const std::string& source) {
   const BufferBytes bytes = RequestBytes(ipq);
-  const fcview::PngPicture decoded = PictureOf(picture[0].cast<int32_t>(), picture[1].cast<int32_t>(), picture[2].cast<int32_t>(),
+  const edits::PngPicture decoded = PictureOf(picture[0].cast<int32_t>(), picture[1].cast<int32_t>(), picture[2].cast<int32_t>(),
                                                picture[3].cast<std::string>(), picture[4].cast<py::buffer>(), source + " ");
   std::vector<uint8_t> made;
   std::string reason;
-  fcview::FrameFault fault = fcview::FrameFault::Ipq;
+  edits::FrameFault fault = edits::FrameFault::Ipq;
   bool replaced;
   {
     py::gil_scoped_release unlocked;
-    replaced = fcview::ReplaceIpqFrame(InputRange{bytes.Data(), bytes.Size()}, index, decoded, &made, &reason, &fault);
+    replaced = edits::ReplaceIpqFrame(InputRange{bytes.Data(), bytes.Size()}, index, decoded, &made, &reason, &fault);
   }
-  if (!replaced) RaiseValueError((fault == fcview::FrameFault::Picture ? source : file) + ": " + reason);
+  if (!replaced) RaiseValueError((fault == edits::FrameFault::Picture ? source : file) + ": " + reason);
   return py::bytes(reinterpret_cast<const char*>(made.data()), made.size());
 }
 
 // A VFS plan with the buffers its pieces lie in, kept exported while it lives.
 struct ArchivePlan {
-  fcview::VfsPlan Plan;
+  edits::VfsPlan Plan;
   std::vector<std::unique_ptr<BufferBytes>> Sources;
   const BufferBytes& Keep(const py::buffer& buffer) {
     Sources.push_back(std::make_unique<BufferBytes>(RequestBytes(buffer)));
@@ -113,26 +132,26 @@ struct ArchivePlan {
   }
 };
 
-fcview::VfsPiece PieceOf(const BufferBytes& bytes) { return fcview::VfsPiece{bytes.Data(), bytes.Size()}; }
+edits::VfsPiece PieceOf(const BufferBytes& bytes) { return edits::VfsPiece{bytes.Data(), bytes.Size()}; }
 
 std::unique_ptr<ArchivePlan> PlanPack(const std::vector<std::pair<py::bytes, py::buffer>>& members) {
   auto plan = std::make_unique<ArchivePlan>();
-  std::vector<fcview::PackMember> packed;
-  for (const auto& member : members) packed.push_back(fcview::PackMember{member.first, PieceOf(plan->Keep(member.second))});
+  std::vector<edits::PackMember> packed;
+  for (const auto& member : members) packed.push_back(edits::PackMember{member.first, PieceOf(plan->Keep(member.second))});
   std::string reason;
-  if (!fcview::PlanPack(packed, &plan->Plan, &reason)) RaiseValueError(reason);
+  if (!edits::PlanPack(packed, &plan->Plan, &reason)) RaiseValueError(reason);
   return plan;
 }
 
 std::unique_ptr<ArchivePlan> PlanReplace(const py::buffer& archive, const std::vector<std::pair<size_t, py::buffer>>& replacements) {
   auto plan = std::make_unique<ArchivePlan>();
   const BufferBytes& original = plan->Keep(archive);
-  std::vector<fcview::Replacement> replaced;
+  std::vector<edits::Replacement> replaced;
   for (const auto& replacement : replacements) {
-    replaced.push_back(fcview::Replacement{replacement.first, PieceOf(plan->Keep(replacement.second))});
+    replaced.push_back(edits::Replacement{replacement.first, PieceOf(plan->Keep(replacement.second))});
   }
   std::string reason;
-  if (!fcview::PlanReplace(InputRange{original.Data(), original.Size()}, replaced, &plan->Plan, &reason)) {
+  if (!edits::PlanReplace(InputRange{original.Data(), original.Size()}, replaced, &plan->Plan, &reason)) {
     RaiseValueError(reason);
   }
   return plan;
@@ -143,20 +162,23 @@ std::unique_ptr<ArchivePlan> PlanReplace(const py::buffer& archive, const std::v
 void WriteTo(const ArchivePlan& plan, const py::object& file) {
   const py::object write = file.attr("write");
   write(py::bytes(reinterpret_cast<const char*>(plan.Plan.Head.data()), plan.Plan.Head.size()));
-  for (const fcview::VfsPiece& piece : plan.Plan.Pieces) {
+  for (const edits::VfsPiece& piece : plan.Plan.Pieces) {
     if (piece.Size > 0) write(py::memoryview::from_memory(piece.Data, static_cast<ssize_t>(piece.Size)));
   }
 }
 
 bool Matches(const ArchivePlan& plan, const py::buffer& written) {
   const BufferBytes bytes = RequestBytes(written);
-  return fcview::MatchesPlan(InputRange{bytes.Data(), bytes.Size()}, plan.Plan);
+  return edits::MatchesPlan(InputRange{bytes.Data(), bytes.Size()}, plan.Plan);
 }
 
 } // namespace
 
 void BindWriters(py::module_& module) {
-  module.def("encode", &Encode, py::arg("format"), py::arg("pictures"), py::arg("smallest") = false, "An IPF, IPQ or MCG file made as fcview encode makes it; ValueError when it cannot be.");
+  module.def("encode", &Encode, py::arg("format"), py::arg("pictures"), py::arg("smallest") = false,
+             py::arg("places") = std::vector<std::pair<int32_t, int32_t>>{},
+             "An IPF, IPQ or MCG file made as fcview encode makes it, an IPQ's frames at the places given; "
+             "ValueError when it cannot be.");
   module.def("replace_frame", &ReplaceFrame, "An IPQ file with one frame made of a picture in its palette, as fcview replace makes it.");
   py::class_<ArchivePlan>(module, "ArchivePlan", "A VFS archive to be written: its head and the data where they lie.")
       .def("write_to", &WriteTo, "Writes the archive's bytes into a binary file object.")

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "tests/dll/archive_host.h"
-#include "fcview/vfs_pack.h"
+#include "edits/vfs_pack.h"
 
 namespace {
 
@@ -60,23 +60,23 @@ TEST_F(DosekReadsFcviewArchives, PackedAndReplacedArchivesListAndExtract) {
                                 {"\x83\x5C.IPF", Filled(3000, 2)},           // ソ.IPF: trail byte '\'
                                 {"TWELVECHARS1", Filled(0, 3)},
                                 {"LAST.BIN", Filled(5000, 4)}};
-  std::vector<fcview::PackMember> pack;
+  std::vector<edits::PackMember> pack;
   for (const Named& m : members) pack.push_back({m.Name, {m.Data.data(), m.Data.size()}});
-  fcview::VfsPlan plan;
+  edits::VfsPlan plan;
   std::string reason;
-  ASSERT_TRUE(fcview::PlanPack(pack, &plan, &reason)) << reason;
-  const Bytes packed = fcview::PlanBytes(plan);
+  ASSERT_TRUE(edits::PlanPack(pack, &plan, &reason)) << reason;
+  const Bytes packed = edits::PlanBytes(plan);
   const std::string packedPath = WriteScratchFile("fcview-packed.vfs", packed);
   ExpectMembers(packedPath, members);
 
   // Two members replaced, one growing and one shrinking: Dosek finds every member where it now lies.
   const Bytes bigger = Filled(9000, 5), smaller = Filled(1, 6);
-  fcview::VfsPlan replaced;
-  ASSERT_TRUE(fcview::PlanReplace(InputRange{packed.data(), packed.size()},
+  edits::VfsPlan replaced;
+  ASSERT_TRUE(edits::PlanReplace(InputRange{packed.data(), packed.size()},
                                   {{1, {bigger.data(), bigger.size()}}, {2, {smaller.data(), smaller.size()}}},
                                   &replaced, &reason))
       << reason;
   members[1].Data = bigger;
   members[2].Data = smaller;
-  ExpectMembers(WriteScratchFile("fcview-replaced.vfs", fcview::PlanBytes(replaced)), members);
+  ExpectMembers(WriteScratchFile("fcview-replaced.vfs", edits::PlanBytes(replaced)), members);
 }

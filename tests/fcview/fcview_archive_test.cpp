@@ -167,8 +167,8 @@ TEST(FcviewExtract, IpqFramesBecomeStandAloneIpfPictures) {
     const Bytes frame = ReadBytes(dir / "frames" / ("#0000" + std::to_string(i + 1) + ".IPF"));
     EXPECT_EQ(std::string(frame.begin() + 8, frame.begin() + 12), "IPF ");
     int32_t frameResult = -99, ipqResult = -99;
-    const fcview::RgbImage alone = DecodeThroughDib(frame, ShowConnected, &frameResult);
-    const fcview::RgbImage shown = DecodeThroughDib(ipq, modes[i], &ipqResult);
+    const edits::RgbImage alone = DecodeThroughDib(frame, ShowConnected, &frameResult);
+    const edits::RgbImage shown = DecodeThroughDib(ipq, modes[i], &ipqResult);
     ASSERT_EQ(frameResult, ResultSuccess);
     ASSERT_EQ(ipqResult, ResultSuccess);
     EXPECT_EQ(alone.Width, shown.Width);

@@ -12,7 +12,7 @@ namespace {
 Bytes Text(const std::string& text) { return Bytes(text.begin(), text.end()); }
 
 void ExpectSamePicture(const fs::path& a, const fs::path& b) {
-  const fcview::RgbImage x = ReadPng(a), y = ReadPng(b);
+  const edits::RgbImage x = ReadPng(a), y = ReadPng(b);
   EXPECT_GT(x.Width, 0) << a;
   EXPECT_EQ(x.Width, y.Width) << a;
   EXPECT_EQ(x.Height, y.Height) << a;

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "fcview/pictures.h"
+#include "edits/pictures.h"
 
 namespace {
 
@@ -17,7 +17,7 @@ std::vector<uint8_t> Table(int entries) {
   return table;
 }
 
-uint32_t Rgb(const fcview::RgbImage& image, int x, int y) {
+uint32_t Rgb(const edits::RgbImage& image, int x, int y) {
   const uint8_t* p = image.Rgb.data() + (static_cast<size_t>(y) * image.Width + x) * 3;
   return (uint32_t{p[0]} << 16) | (uint32_t{p[1]} << 8) | p[2];
 }
@@ -29,8 +29,8 @@ TEST(FcviewDib, PackedIndexesComeOutTopRowFirstWithTheirPalette) {
   const std::vector<uint8_t> table = Table(2);
   const std::vector<uint8_t> rows = {0x00, 0x40, 0xAA, 0xAA,  // bottom: only pixel 9 set; padding ignored
                                      0x80, 0x00, 0xFF, 0xFF}; // top: only pixel 0 set
-  fcview::RgbImage image;
-  fcview::DibToRgb(fcview::DibPixels{10, 2, 1, table.data(), rows.data(), 4}, &image);
+  edits::RgbImage image;
+  edits::DibToRgb(edits::DibPixels{10, 2, 1, table.data(), rows.data(), 4}, &image);
   ASSERT_EQ(image.Width, 10);
   ASSERT_EQ(image.Height, 2);
   EXPECT_EQ(image.IndexDepth, 1);
@@ -44,7 +44,7 @@ TEST(FcviewDib, PackedIndexesComeOutTopRowFirstWithTheirPalette) {
   // 4-bit, odd width: the last pixel is the high half of its byte.
   const std::vector<uint8_t> table16 = Table(16);
   const std::vector<uint8_t> nibbles = {0x1F, 0x70, 0x00, 0x00};
-  fcview::DibToRgb(fcview::DibPixels{3, 1, 4, table16.data(), nibbles.data(), 4}, &image);
+  edits::DibToRgb(edits::DibPixels{3, 1, 4, table16.data(), nibbles.data(), 4}, &image);
   EXPECT_EQ(image.Indexes, (std::vector<uint8_t>{1, 15, 7}));
   EXPECT_EQ(image.Palette.size(), 16u);
   EXPECT_EQ(Rgb(image, 1, 0), 0x2D1E0Fu);
@@ -54,10 +54,10 @@ TEST(FcviewDib, TrueColourRowsTurnFromBgrAndKeepNoIndexes) {
   // 24-bit, 2 pixels wide: 6 bytes a row, stride 8.
   const std::vector<uint8_t> rows = {0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0xEE, 0xEE,
                                      0x10, 0x20, 0x30, 0x40, 0x50, 0x60, 0xEE, 0xEE};
-  fcview::RgbImage image;
+  edits::RgbImage image;
   image.IndexDepth = 8; // left over from an earlier picture
   image.Indexes = {1, 2, 3};
-  fcview::DibToRgb(fcview::DibPixels{2, 2, 24, nullptr, rows.data(), 8}, &image);
+  edits::DibToRgb(edits::DibPixels{2, 2, 24, nullptr, rows.data(), 8}, &image);
   EXPECT_EQ(image.IndexDepth, 0);
   EXPECT_TRUE(image.Indexes.empty());
   EXPECT_TRUE(image.Palette.empty());

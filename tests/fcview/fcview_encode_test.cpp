@@ -5,13 +5,14 @@
 #include "common/input_range.h"
 #include "common/result_codes.h"
 #include "container/ipq_display_mode.h"
+#include "edits/encode.h"
 #include "tests/fcview/fcview_harness.h"
 
 namespace {
 
 // The pixels a PNG picture stands for, as RGB triples.
-fcview::RgbImage Expected(const PngPicture& picture) {
-  fcview::RgbImage image;
+edits::RgbImage Expected(const PngPicture& picture) {
+  edits::RgbImage image;
   image.Width = picture.Width;
   image.Height = picture.Height;
   for (uint32_t v : picture.Pixels) {
@@ -50,9 +51,9 @@ PngPicture RgbPicture(int32_t width, int32_t height, uint32_t colours, uint32_t 
   return picture;
 }
 
-void ExpectDecodesTo(const Bytes& file, const fcview::RgbImage& wanted, const std::string& what) {
+void ExpectDecodesTo(const Bytes& file, const edits::RgbImage& wanted, const std::string& what) {
   int32_t result = -99;
-  const fcview::RgbImage decoded = DecodeThroughDib(file, ShowConnected, &result);
+  const edits::RgbImage decoded = DecodeThroughDib(file, ShowConnected, &result);
   ASSERT_EQ(result, ResultSuccess) << what;
   EXPECT_EQ(decoded.Width, wanted.Width) << what;
   EXPECT_EQ(decoded.Height, wanted.Height) << what;
@@ -141,7 +142,7 @@ TEST(FcviewEncode, AnIpqTakesOneFrameFromEachPictureInOrderWithOnePalette) {
   const Bytes ipq = ReadBytes(dir / "anim.IPQ");
   for (size_t i = 0; i < pictures.size(); ++i) {
     Bytes frame;
-    ASSERT_EQ(fcview::FrameAsIpf(InputRange{ipq.data(), ipq.size()}, static_cast<int32_t>(i), &frame), 0);
+    ASSERT_EQ(edits::FrameAsIpf(InputRange{ipq.data(), ipq.size()}, static_cast<int32_t>(i), &frame), 0);
     ExpectDecodesTo(frame, Expected(pictures[i]), "frame " + std::to_string(i + 1));
   }
 }
@@ -163,11 +164,45 @@ TEST(FcviewEncode, SamplesComeBackFromTheirPngFiles) {
       ASSERT_EQ(run.Exit, 0) << run.Err;
     }
     int32_t result = -99;
-    const fcview::RgbImage original = DecodeThroughDib(ReadBytes(Sample(sample)), ShowConnected, &result);
+    const edits::RgbImage original = DecodeThroughDib(ReadBytes(Sample(sample)), ShowConnected, &result);
     ExpectDecodesTo(ReadBytes(smallest), original, sample);
     ExpectDecodesTo(ReadBytes(fast), original, sample);
     EXPECT_EQ(ReadBytes(smallest), ReadBytes(Sample(sample))) << sample;
     EXPECT_LE(ReadBytes(fast).size() * 100, ReadBytes(Sample(sample)).size() * 101) << sample;
+  }
+}
+
+// The places given for an IPQ's frames are what their headers hold, and the
+// file still reads back as its pictures; places that do not fit are refused.
+TEST(FcviewEncode, IpqFramesLieAtThePlacesGiven) {
+  edits::PngPicture picture;
+  picture.Image = Expected(RgbPicture(5, 3, 4));
+  using Places = std::vector<edits::FramePlace>;
+  struct Case {
+    edits::EncodedKind Kind;
+    size_t Pictures;
+    Places Given;
+    bool Fits;
+  };
+  for (const Case& c : {Case{edits::EncodedKind::Ipq, 2, Places{{1, 2}, {65535, 0}}, true},
+                        Case{edits::EncodedKind::Ipq, 2, Places{}, true},
+                        Case{edits::EncodedKind::Ipq, 2, Places{{1, 2}}, false},
+                        Case{edits::EncodedKind::Ipf, 1, Places{{1, 2}}, false}}) {
+    const std::vector<edits::PngPicture> pictures(c.Pictures, picture);
+    Bytes file;
+    std::string reason;
+    const bool encoded = edits::EncodePictures(c.Kind, pictures, &file, &reason, EncodeLevel::Default, c.Given);
+    ASSERT_EQ(encoded, c.Fits) << reason;
+    if (!encoded) continue;
+    EXPECT_TRUE(edits::VerifyEncoded(c.Kind, file.data(), file.size(), pictures, &reason)) << reason;
+    edits::PictureSummary summary;
+    ASSERT_EQ(edits::DescribePicture(InputRange{file.data(), file.size()}, &summary), ResultSuccess);
+    const Places wanted = c.Given.empty() ? Places(c.Pictures) : c.Given;
+    ASSERT_EQ(summary.FrameSizes.size(), wanted.size());
+    for (size_t k = 0; k < wanted.size(); ++k) {
+      EXPECT_EQ(summary.FrameSizes[k].Left, wanted[k].Left) << k;
+      EXPECT_EQ(summary.FrameSizes[k].Top, wanted[k].Top) << k;
+    }
   }
 }
 
@@ -295,7 +330,7 @@ TEST(FcviewReplaceFrame, OneFrameChangesAndEveryOtherByteStays) {
     const PngPicture* frames[] = {&one, c.Wanted, &one};
     for (int32_t k = 0; k < 3; ++k) {
       Bytes frame;
-      ASSERT_EQ(fcview::FrameAsIpf(InputRange{out.data(), out.size()}, k, &frame), 0) << c.Pair;
+      ASSERT_EQ(edits::FrameAsIpf(InputRange{out.data(), out.size()}, k, &frame), 0) << c.Pair;
       ExpectDecodesTo(frame, Expected(*frames[k]), c.Pair + " frame " + std::to_string(k + 1));
     }
   }

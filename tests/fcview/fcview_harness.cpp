@@ -89,8 +89,8 @@ std::vector<std::string> Entries(const fs::path& dir) {
 
 namespace {
 
-fcview::RgbImage FinishRead(png_image* image, const void* memory, size_t size, const char* file) {
-  fcview::RgbImage result;
+edits::RgbImage FinishRead(png_image* image, const void* memory, size_t size, const char* file) {
+  edits::RgbImage result;
   const int begun = file != nullptr ? png_image_begin_read_from_file(image, file)
                                     : png_image_begin_read_from_memory(image, memory, size);
   if (begun == 0) return result;
@@ -105,14 +105,14 @@ fcview::RgbImage FinishRead(png_image* image, const void* memory, size_t size, c
 
 } // namespace
 
-fcview::RgbImage ReadPng(const fs::path& path) {
+edits::RgbImage ReadPng(const fs::path& path) {
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
   const std::string name = path.string();
   return FinishRead(&image, nullptr, 0, name.c_str());
 }
 
-fcview::RgbImage ReadPngBytes(const Bytes& png) {
+edits::RgbImage ReadPngBytes(const Bytes& png) {
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
   return FinishRead(&image, png.data(), png.size(), nullptr);
@@ -171,8 +171,8 @@ bool WritePng(const fs::path& path, const PngPicture& picture) {
   return std::fclose(file) == 0;
 }
 
-fcview::RgbImage DecodeThroughDib(const Bytes& file, int32_t mode, int32_t* result) {
-  fcview::RgbImage rgb;
+edits::RgbImage DecodeThroughDib(const Bytes& file, int32_t mode, int32_t* result) {
+  edits::RgbImage rgb;
   const PictureImage picture{InputRange{file.data(), file.size()}, file.data()};
   PictureInfo info{};
   DibLayout layout{};

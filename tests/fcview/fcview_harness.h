@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "fcview/pictures.h"
+#include "edits/pictures.h"
 #include "tests/support/file_bytes.h"
 #include "writers/picture_writer.h"
 
@@ -43,8 +43,8 @@ struct ScratchDir {
 std::vector<std::string> Entries(const fs::path& dir);
 
 // The PNG file decoded by libpng to 8-bit RGB; Width 0 when libpng refuses it.
-fcview::RgbImage ReadPng(const fs::path& path);
-fcview::RgbImage ReadPngBytes(const Bytes& png);
+edits::RgbImage ReadPng(const fs::path& path);
+edits::RgbImage ReadPngBytes(const Bytes& png);
 
 // A PNG file written by libpng, as any editor could have written it.
 struct PngPicture {
@@ -60,7 +60,7 @@ bool WritePng(const fs::path& path, const PngPicture& picture);
 
 // What the picture filter's DecodePicture makes of `file` in display mode
 // `mode`, each DIB pixel looked up in the DIB's colour table, top row first.
-fcview::RgbImage DecodeThroughDib(const Bytes& file, int32_t mode, int32_t* result);
+edits::RgbImage DecodeThroughDib(const Bytes& file, int32_t mode, int32_t* result);
 
 // A strict JSON reader, enough for fcview's output: false on anything that is
 // not one complete JSON value.

@@ -7,14 +7,14 @@
 #include <set>
 
 #include "tests/fcview/fcview_harness.h"
-#include "fcview/names.h"
+#include "edits/names.h"
 #include "writers/vfs_writer.h"
 
 namespace {
 
-using fcview::MemberBytes;
-using fcview::MemberText;
-using fcview::NameMatches;
+using edits::MemberBytes;
+using edits::MemberText;
+using edits::NameMatches;
 
 const std::string Gazou = "\x89\xE6\x91\x9C";             // 画像 in code page 932
 const std::string GazouText = "\xE7\x94\xBB\xE5\x83\x8F"; // 画像 in UTF-8

@@ -7,7 +7,7 @@
 
 #include "common/input_range.h"
 #include "tests/fcview/fcview_harness.h"
-#include "fcview/vfs_pack.h"
+#include "edits/vfs_pack.h"
 #include "writers/vfs_writer.h"
 
 namespace {
@@ -263,13 +263,13 @@ TEST(FcviewReplace, RefusesWhatItCannotDoExactly) {
   VfsLayout layout = LayOutVfs({{"A.TXT", Text("aaaa")}, {"B.TXT", Text("bbbb")}});
   layout.Entries[1].DataOffset -= 2;
   const Bytes shared = WriteVfs(layout);
-  fcview::VfsPlan plan;
+  edits::VfsPlan plan;
   std::string reason;
-  EXPECT_FALSE(fcview::PlanReplace(InputRange{shared.data(), shared.size()}, {}, &plan, &reason));
+  EXPECT_FALSE(edits::PlanReplace(InputRange{shared.data(), shared.size()}, {}, &plan, &reason));
   EXPECT_EQ(reason, "members 1 and 2 share bytes; replacing one would change the other");
   layout.Entries[1].DataOffset += 100;
   const Bytes outside = WriteVfs(layout);
-  EXPECT_FALSE(fcview::PlanReplace(InputRange{outside.data(), outside.size()}, {}, &plan, &reason));
+  EXPECT_FALSE(edits::PlanReplace(InputRange{outside.data(), outside.size()}, {}, &plan, &reason));
   EXPECT_EQ(reason, "member 2 lies outside the archive's data");
 }
 

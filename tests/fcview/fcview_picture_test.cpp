@@ -34,7 +34,7 @@ std::string ExpectedInfo(const std::string& file, const Bytes& bytes) {
   return text;
 }
 
-void ExpectSameImage(const fcview::RgbImage& actual, const fcview::RgbImage& expected, const std::string& what) {
+void ExpectSameImage(const edits::RgbImage& actual, const edits::RgbImage& expected, const std::string& what) {
   ASSERT_GT(expected.Width, 0) << what;
   EXPECT_EQ(actual.Width, expected.Width) << what;
   EXPECT_EQ(actual.Height, expected.Height) << what;
@@ -90,7 +90,7 @@ TEST(FcviewConvert, EverySampleAndDisplayModeMatchesTheDecodedDib) {
     ASSERT_EQ(run.Exit, 0) << what << ": " << run.Err;
     EXPECT_EQ(run.Err, "");
     int32_t result = -99;
-    const fcview::RgbImage expected = DecodeThroughDib(ReadBytes(Sample(c.Sample)), c.Mode, &result);
+    const edits::RgbImage expected = DecodeThroughDib(ReadBytes(Sample(c.Sample)), c.Mode, &result);
     ASSERT_EQ(result, ResultSuccess) << what;
     ExpectSameImage(ReadPng(out), expected, what);
     EXPECT_EQ(run.Out, "wrote " + out + " (" + std::to_string(expected.Width) + " x " +
@@ -109,7 +109,7 @@ TEST(FcviewConvert, EveryDepthTakesItsColoursFromTheColourTable) {
     const int32_t width = 7, height = 3; // odd: rows end inside a byte at 1 and 4 bits
     const int32_t stride = ((width * depth + 31) / 32) * 4;
     Bytes rows(static_cast<size_t>(stride) * height, 0); // top row first
-    fcview::RgbImage expected;
+    edits::RgbImage expected;
     expected.Width = width;
     expected.Height = height;
     for (int32_t y = 0; y < height; ++y) {
@@ -155,14 +155,14 @@ TEST(FcviewConvert, AllFramesWritesEachFrameAsTheConnectedPictureShowsIt) {
   EXPECT_EQ(Entries(dir.Path), (std::vector<std::string>{"waves-00001.png", "waves-00002.png", "waves-00003.png"}));
   EXPECT_EQ(Lines(run.Out).size(), 3u);
   int32_t result = -99;
-  const fcview::RgbImage connected = DecodeThroughDib(ReadBytes(Sample("waves.ipq")), ShowConnected, &result);
+  const edits::RgbImage connected = DecodeThroughDib(ReadBytes(Sample("waves.ipq")), ShowConnected, &result);
   ASSERT_EQ(result, ResultSuccess);
   int32_t top = 0;
   for (const char* name : {"waves-00001.png", "waves-00002.png", "waves-00003.png"}) {
-    const fcview::RgbImage frame = ReadPng(dir / name);
+    const edits::RgbImage frame = ReadPng(dir / name);
     ASSERT_GT(frame.Width, 0) << name;
     ASSERT_LE(frame.Width, connected.Width);
-    fcview::RgbImage band;
+    edits::RgbImage band;
     band.Width = frame.Width;
     band.Height = frame.Height;
     for (int32_t y = 0; y < frame.Height; ++y) {
@@ -277,7 +277,7 @@ TEST(FcviewStoredPng, IsReadBackPixelForPixelByLibpng) {
             fcview::Adler32(many.data(), 20000));
   // One pixel; rows in one stored block; rows spread over several 65535-byte blocks.
   for (const auto& size : std::vector<std::pair<int32_t, int32_t>>{{1, 1}, {33, 17}, {200, 150}, {1000, 70}}) {
-    fcview::RgbImage image;
+    edits::RgbImage image;
     image.Width = size.first;
     image.Height = size.second;
     for (int32_t i = 0; i < 3 * image.Width * image.Height; ++i) image.Rgb.push_back(static_cast<uint8_t>(i * 7 + i / 251));

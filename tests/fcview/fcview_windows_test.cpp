@@ -11,7 +11,7 @@
 #include "writers/vfs_writer.h"
 
 static void ExpectSamePixels(const fs::path& a, const fs::path& b) {
-  const fcview::RgbImage x = ReadPng(a), y = ReadPng(b);
+  const edits::RgbImage x = ReadPng(a), y = ReadPng(b);
   EXPECT_GT(x.Width, 0) << a << " is read by libpng";
   EXPECT_EQ(x.Width, y.Width) << a;
   EXPECT_EQ(x.Height, y.Height) << a;
@@ -48,8 +48,8 @@ TEST_F(FcviewWindows, DescribesConvertsListsAndExtractsAsTheNativeBuild) {
     const std::string theirs = dir.Str(std::string(sample) + ".native.png");
     ASSERT_EQ(Wine({"convert", Sample(sample), ours}).Exit, 0) << sample;
     ASSERT_EQ(RunFcview({"convert", Sample(sample), theirs}).Exit, 0) << sample;
-    const fcview::RgbImage a = ReadPng(ours);
-    const fcview::RgbImage b = ReadPng(theirs);
+    const edits::RgbImage a = ReadPng(ours);
+    const edits::RgbImage b = ReadPng(theirs);
     ASSERT_GT(a.Width, 0) << sample << ": the Windows build's PNG is read by libpng";
     EXPECT_EQ(a.Width, b.Width);
     EXPECT_TRUE(a.Rgb == b.Rgb) << sample;

@@ -41,7 +41,7 @@ bool Thumbnail(const std::string& input, int size, const std::string& output, st
 double MeanDifference(GdkPixbuf* thumbnail, GdkPixbuf* full) {
   const int width = gdk_pixbuf_get_width(thumbnail), height = gdk_pixbuf_get_height(thumbnail);
   GdkPixbuf* scaled = gdk_pixbuf_scale_simple(full, width, height, GDK_INTERP_BILINEAR);
-  const fcview::RgbImage a = PixelsOf(thumbnail), b = PixelsOf(scaled);
+  const edits::RgbImage a = PixelsOf(thumbnail), b = PixelsOf(scaled);
   g_object_unref(scaled);
   if (a.Rgb.size() != b.Rgb.size() || a.Rgb.empty()) return 1e9;
   double sum = 0;

@@ -14,7 +14,7 @@ namespace {
 
 const char* const Samples[] = {"sunset.ipf", "waves.ipq", "dusk.mcg"};
 
-void ExpectSamePicture(const fcview::RgbImage& actual, const fcview::RgbImage& expected, const std::string& what) {
+void ExpectSamePicture(const edits::RgbImage& actual, const edits::RgbImage& expected, const std::string& what) {
   ASSERT_GT(expected.Width, 0) << what << ": the reference decodes";
   EXPECT_EQ(actual.Width, expected.Width) << what;
   EXPECT_EQ(actual.Height, expected.Height) << what;
@@ -24,7 +24,7 @@ void ExpectSamePicture(const fcview::RgbImage& actual, const fcview::RgbImage& e
 TEST(PixbufSamples, OpenByContentWithThePictureFiltersPixels) {
   for (const char* name : Samples) {
     const std::string path = SamplePath(name);
-    const fcview::RgbImage expected = Reference(FileBytes(path));
+    const edits::RgbImage expected = Reference(FileBytes(path));
     GError* error = nullptr;
     GdkPixbuf* pixbuf = gdk_pixbuf_new_from_file(path.c_str(), &error);
     ASSERT_NE(pixbuf, nullptr) << name << ": " << (error != nullptr ? error->message : "");
@@ -68,7 +68,7 @@ TEST(PixbufWriters, PiecesOfAnySizeGiveTheSizeBeforeTheLastPieceAndThePictureFil
   uint32_t seed = 1;
   int early = 0;
   for (const auto& [name, file] : WriterPictures()) {
-    const fcview::RgbImage expected = Reference(file);
+    const edits::RgbImage expected = Reference(file);
     for (size_t maxPiece : {size_t{1}, size_t{100}, size_t{5000}}) {
       LoadOutcome outcome;
       LoadInPieces(file, maxPiece, seed++, false, &outcome);

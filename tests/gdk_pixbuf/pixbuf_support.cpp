@@ -37,14 +37,14 @@ Bytes FileBytes(const std::string& path) {
   return bytes;
 }
 
-fcview::RgbImage Reference(const Bytes& file) {
-  fcview::RgbImage image;
-  if (fcview::DecodeToRgb(InputRange{file.data(), file.size()}, ShowConnected, &image) != 0) image.Width = 0;
+edits::RgbImage Reference(const Bytes& file) {
+  edits::RgbImage image;
+  if (edits::DecodeToRgb(InputRange{file.data(), file.size()}, ShowConnected, &image) != 0) image.Width = 0;
   return image;
 }
 
-fcview::RgbImage PixelsOf(GdkPixbuf* pixbuf) {
-  fcview::RgbImage image;
+edits::RgbImage PixelsOf(GdkPixbuf* pixbuf) {
+  edits::RgbImage image;
   if (gdk_pixbuf_get_n_channels(pixbuf) != 3 || gdk_pixbuf_get_has_alpha(pixbuf) ||
       gdk_pixbuf_get_bits_per_sample(pixbuf) != 8) {
     return image;

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "fcview/pictures.h"
+#include "edits/pictures.h"
 #include "writers/picture_writer.h"
 
 // Points gdk-pixbuf and the MIME database at the built module and types
@@ -25,10 +25,10 @@ Bytes FileBytes(const std::string& path);
 
 // The picture as the picture filter decodes it (IPQ frames connected),
 // converted to RGB; Width 0 when it does not decode.
-fcview::RgbImage Reference(const Bytes& file);
+edits::RgbImage Reference(const Bytes& file);
 
 // A pixbuf's pixels as packed RGB rows (8-bit RGB without alpha expected).
-fcview::RgbImage PixelsOf(GdkPixbuf* pixbuf);
+edits::RgbImage PixelsOf(GdkPixbuf* pixbuf);
 
 struct LoadOutcome {
   GdkPixbuf* Pixbuf = nullptr; // owned

@@ -12,7 +12,7 @@
 #include "container/ipq_display_mode.h"
 #include "tests/reference/picture_like.h"
 #include "fcview/files.h"
-#include "fcview/pictures.h"
+#include "edits/pictures.h"
 #include "writers/ipf_encoder.h"
 #include "writers/mcg_encoder.h"
 
@@ -45,16 +45,16 @@ Bytes SampleIndexes(const std::string& path) {
   std::string reason;
   if (!fcview::ReadWholeFile(path, &file, &reason)) return {};
   const InputRange input{file.data(), file.size()};
-  fcview::PictureSummary summary;
-  if (fcview::DescribePicture(input, &summary) != 0) return {};
+  edits::PictureSummary summary;
+  if (edits::DescribePicture(input, &summary) != 0) return {};
   Bytes indexes;
   for (int32_t f = 0; f < summary.Frames; ++f) {
-    fcview::RgbImage image;
+    edits::RgbImage image;
     std::vector<uint8_t> frame;
     if (summary.Kind == IpqPicture) {
-      if (fcview::FrameAsIpf(input, f, &frame) != 0) return {};
-      if (fcview::DecodeToRgb(InputRange{frame.data(), frame.size()}, ShowLast, &image) != 0) return {};
-    } else if (fcview::DecodeToRgb(input, ShowConnected, &image) != 0) {
+      if (edits::FrameAsIpf(input, f, &frame) != 0) return {};
+      if (edits::DecodeToRgb(InputRange{frame.data(), frame.size()}, ShowLast, &image) != 0) return {};
+    } else if (edits::DecodeToRgb(input, ShowConnected, &image) != 0) {
       return {};
     }
     indexes.insert(indexes.end(), image.Indexes.begin(), image.Indexes.end());

@@ -1,6 +1,6 @@
 // The native half of the Pillow benchmark (pillow_bench.py): the bench
 // pictures written as files, and fcview's own decoding of one of them timed
-// (fcview::DecodeToRgb, what fcview convert does before it writes the PNG),
+// (edits::DecodeToRgb, what fcview convert does before it writes the PNG),
 // from the file's bytes in memory, best of repeated calls.
 //   fcview_decode_timing write OUTDIR     OUTDIR/NAME.ipf|mcg, one per bench case
 //   fcview_decode_timing time FILE MS     best milliseconds of at least 5 calls and MS ms
@@ -16,7 +16,7 @@
 #include "common/result_codes.h"
 #include "container/ipq_display_mode.h"
 #include "container/read_picture_info.h"
-#include "fcview/pictures.h"
+#include "edits/pictures.h"
 #include "picture_filter/decode_picture.h"
 #include "picture_filter/dib_layout.h"
 #include "tests/support/file_bytes.h"
@@ -38,8 +38,8 @@ int Write(const std::string& out) {
 
 // fcview's decoding: the DIB, then RGB rows with the palette's indexes.
 bool DecodeAsFcview(const Bytes& file) {
-  fcview::RgbImage image;
-  return fcview::DecodeToRgb(InputRange{file.data(), file.size()}, ShowConnected, &image) == ResultSuccess;
+  edits::RgbImage image;
+  return edits::DecodeToRgb(InputRange{file.data(), file.size()}, ShowConnected, &image) == ResultSuccess;
 }
 
 // The decoder alone, into a zero-filled DIB allocated for the call.

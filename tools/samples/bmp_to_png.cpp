@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "common/input_range.h"
+#include "edits/pictures.h"
 #include "fcview/files.h"
-#include "fcview/pictures.h"
 #include "fcview/png_encoder.h"
 #include "tests/support/file_bytes.h"
 
@@ -19,7 +19,7 @@ constexpr size_t FileHeaderSize = 14;
 constexpr size_t InfoHeaderSize = 40;
 
 // The DIB inside a BMP file; false when it is not one fc_host writes or is cut short.
-bool ReadBmp(const std::vector<uint8_t>& bmp, fcview::DibPixels* dib) {
+bool ReadBmp(const std::vector<uint8_t>& bmp, edits::DibPixels* dib) {
   if (bmp.size() < FileHeaderSize + InfoHeaderSize || bmp[0] != 'B' || bmp[1] != 'M') return false;
   const uint8_t* header = bmp.data() + FileHeaderSize;
   const uint32_t offBits = ReadU32(bmp.data() + 10);
@@ -48,13 +48,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: bmp_to_png IN.bmp OUT.png (IN must be a BMP file)\n");
     return 2;
   }
-  fcview::DibPixels dib;
+  edits::DibPixels dib;
   if (!ReadBmp(bmp, &dib)) {
     std::fprintf(stderr, "%s: unsupported or truncated BMP\n", argv[1]);
     return 1;
   }
-  fcview::RgbImage image;
-  fcview::DibToRgb(dib, &image);
+  edits::RgbImage image;
+  edits::DibToRgb(dib, &image);
   image.IndexDepth = 0; // an RGB PNG file, whatever the depth, as the screenshots have always been
   std::vector<uint8_t> png;
   if (!fcview::EncodePng(image, &png) || !WriteFileBytes(argv[2], png)) {

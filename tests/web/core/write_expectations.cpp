@@ -17,7 +17,7 @@
 
 #include "common/result_codes.h"
 #include "container/ipq_display_mode.h"
-#include "fcview/pictures.h"
+#include "edits/pictures.h"
 #include "tests/hostile/hostile_cases.h"
 #include "tests/reference/picture_like.h"
 #include "tests/support/file_bytes.h"
@@ -150,15 +150,15 @@ std::string Decode(const Bytes& file, int32_t frame, const std::string& stem) {
 // What `fcview convert` writes for the picture (-1) or, with --all, a frame.
 void SaveFcviewPixels(const Bytes& file, int32_t frame, const std::string& stem) {
   const InputRange input{file.data(), file.size()};
-  fcview::RgbImage image;
+  edits::RgbImage image;
   int32_t result;
   // IPF and MCG have one frame, the picture itself.
   if (frame < 0 || fc_sniff(file.data(), static_cast<uint32_t>(file.size())) != FcIpq) {
-    result = fcview::DecodeToRgb(input, ShowConnected, &image);
+    result = edits::DecodeToRgb(input, ShowConnected, &image);
   } else {
     std::vector<uint8_t> ipf;
-    result = fcview::FrameAsIpf(input, frame, &ipf);
-    if (result == ResultSuccess) result = fcview::DecodeToRgb(InputRange{ipf.data(), ipf.size()}, ShowLast, &image);
+    result = edits::FrameAsIpf(input, frame, &ipf);
+    if (result == ResultSuccess) result = edits::DecodeToRgb(InputRange{ipf.data(), ipf.size()}, ShowLast, &image);
   }
   if (result != ResultSuccess) return;
   Save("expected/" + stem + ".fcview.rgb", image.Rgb);

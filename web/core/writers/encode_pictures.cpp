@@ -1,19 +1,19 @@
 // fc_encode: pictures from the page's decoded PNGs, encoded and checked as
-// `fcview encode` does (fcview/encode.cpp), with its words for a refusal.
+// `fcview encode` does (edits/encode.cpp), with its words for a refusal.
 #include <cstring>
 #include <new>
 #include <string>
 #include <vector>
 
-#include "fcview/encode.h"
-#include "fcview/frame_replace.h"
-#include "fcview/png_picture.h"
+#include "edits/encode.h"
+#include "edits/frame_replace.h"
+#include "edits/png_picture.h"
 #include "web/core/writers/fc_writers.h"
 
 namespace {
 
 // The picture as fcview's PNG reader would have made it of the same PNG.
-bool PictureOf(const FcPngPicture& png, fcview::PngPicture* picture, std::string* reason) {
+bool PictureOf(const FcPngPicture& png, edits::PngPicture* picture, std::string* reason) {
   const bool indexed = png.ColourType == 0 || png.ColourType == 3;
   const int32_t depth = png.BitDepth;
   if (png.Width < 0 || png.Height < 0 || (png.Pixels == nullptr && png.Width > 0 && png.Height > 0) ||
@@ -34,10 +34,10 @@ bool PictureOf(const FcPngPicture& png, fcview::PngPicture* picture, std::string
     return true;
   }
   picture->IndexDepth = depth;
-  picture->Palette = png.ColourType == 0 ? fcview::GreyRamp(depth)
+  picture->Palette = png.ColourType == 0 ? edits::GreyRamp(depth)
                                          : std::vector<uint32_t>(png.Palette, png.Palette + png.PaletteCount);
   picture->Indexes.assign(png.Pixels, png.Pixels + count);
-  return fcview::ColourIndexes(picture, nullptr, reason);
+  return edits::ColourIndexes(picture, nullptr, reason);
 }
 
 FcEncoded* Answer(int32_t result, std::vector<uint8_t> bytes, const std::string& message, int32_t picture = -1) {
@@ -53,15 +53,15 @@ FcEncoded* Answer(int32_t result, std::vector<uint8_t> bytes, const std::string&
 } // namespace
 
 FcEncoded* fc_encode(int32_t kind, const FcPngPicture* pictures, uint32_t count, int32_t level) {
-  const fcview::EncodedKind kinds[] = {fcview::EncodedKind::Ipf, fcview::EncodedKind::Ipq, fcview::EncodedKind::Mcg};
+  const edits::EncodedKind kinds[] = {edits::EncodedKind::Ipf, edits::EncodedKind::Ipq, edits::EncodedKind::Mcg};
   if (kind < FcIpf || kind > FcMcg || pictures == nullptr || count == 0) {
     return Answer(FcRefused, {}, "the output must be named .ipf, .ipq or .mcg");
   }
-  const fcview::EncodedKind encoded = kinds[kind - FcIpf];
-  if (encoded != fcview::EncodedKind::Ipq && count != 1) {
+  const edits::EncodedKind encoded = kinds[kind - FcIpf];
+  if (encoded != edits::EncodedKind::Ipq && count != 1) {
     return Answer(FcRefused, {}, "an IPF or MCG picture is made from one PNG file");
   }
-  std::vector<fcview::PngPicture> taken(count);
+  std::vector<edits::PngPicture> taken(count);
   std::string reason;
   for (uint32_t i = 0; i < count; ++i) {
     if (!PictureOf(pictures[i], &taken[i], &reason)) return Answer(FcRefused, {}, reason, static_cast<int32_t>(i));
@@ -69,22 +69,22 @@ FcEncoded* fc_encode(int32_t kind, const FcPngPicture* pictures, uint32_t count,
   std::vector<uint8_t> file;
   // fcview names the one PNG, or the output when there are several.
   const EncodeLevel search = level == FcSmallest ? EncodeLevel::Smallest : EncodeLevel::Default;
-  if (!fcview::EncodePictures(encoded, taken, &file, &reason, search)) return Answer(FcRefused, {}, reason, count == 1 ? 0 : -1);
-  if (!fcview::VerifyEncoded(encoded, file.data(), file.size(), taken, &reason)) {
+  if (!edits::EncodePictures(encoded, taken, &file, &reason, search)) return Answer(FcRefused, {}, reason, count == 1 ? 0 : -1);
+  if (!edits::VerifyEncoded(encoded, file.data(), file.size(), taken, &reason)) {
     return Answer(FcRefused, {}, reason + "; nothing was kept");
   }
   return Answer(FcDone, std::move(file), std::string());
 }
 
 FcEncoded* fc_ipq_replace_frame(const uint8_t* ipq, uint32_t size, int32_t frame, const FcPngPicture* picture) {
-  fcview::PngPicture taken;
+  edits::PngPicture taken;
   std::string reason;
   if (ipq == nullptr || picture == nullptr) return Answer(FcRefused, {}, "not an IPQ file");
   if (!PictureOf(*picture, &taken, &reason)) return Answer(FcRefused, {}, reason, 0);
   std::vector<uint8_t> file;
-  fcview::FrameFault fault;
-  if (!fcview::ReplaceIpqFrame(InputRange{ipq, size}, frame, taken, &file, &reason, &fault)) {
-    return Answer(FcRefused, {}, reason, fault == fcview::FrameFault::Picture ? 0 : -1);
+  edits::FrameFault fault;
+  if (!edits::ReplaceIpqFrame(InputRange{ipq, size}, frame, taken, &file, &reason, &fault)) {
+    return Answer(FcRefused, {}, reason, fault == edits::FrameFault::Picture ? 0 : -1);
   }
   return Answer(FcDone, std::move(file), std::string());
 }

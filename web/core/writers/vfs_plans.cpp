@@ -1,12 +1,12 @@
 // fc_vfs_plan_pack and fc_vfs_plan_replace: the layouts fcview pack and
-// replace write (fcview/pack_rules.cpp, writers/vfs_writer.cpp), made from
+// replace write (edits/pack_rules.cpp, writers/vfs_writer.cpp), made from
 // names and sizes alone, so that the page joins the bytes itself and the
 // module never holds an archive.
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "fcview/pack_rules.h"
+#include "edits/pack_rules.h"
 #include "web/core/writers/fc_writers.h"
 
 namespace {
@@ -51,10 +51,10 @@ FcVfsLayout* fc_vfs_plan_pack(const FcPackMember* members, uint32_t count, const
     taken.push_back(VfsPackMember{name, VfsPiece{nullptr, SizeOf(m.Size), i}});
   }
   VfsPlan plan;
-  const fcview::PackCheck check = fcview::CheckAndPlanPack(taken, &plan);
-  if (check.Problem != fcview::PackFits) {
-    const bool named = fcview::IsMemberProblem(check.Problem);
-    return Refusal(fcview::PackProblemText(check, taken), named ? static_cast<int32_t>(check.Entry) : -1);
+  const edits::PackCheck check = edits::CheckAndPlanPack(taken, &plan);
+  if (check.Problem != edits::PackFits) {
+    const bool named = edits::IsMemberProblem(check.Problem);
+    return Refusal(edits::PackProblemText(check, taken), named ? static_cast<int32_t>(check.Entry) : -1);
   }
   return Layout(plan);
 }
@@ -68,7 +68,7 @@ FcVfsLayout* fc_vfs_plan_replace(const uint8_t* head, uint32_t headSize, double 
   const uint64_t size = archiveSize >= 0 && archiveSize < 0x1p63 ? static_cast<uint64_t>(archiveSize) : 0;
   VfsPlan plan;
   const VfsPlanOutcome outcome = PlanVfsReplaceFromHead(InputRange{head, headSize}, size, taken, &plan);
-  if (outcome.Result != VfsPlanned) return Refusal(fcview::ReplaceProblemText(outcome));
+  if (outcome.Result != VfsPlanned) return Refusal(edits::ReplaceProblemText(outcome));
   return Layout(plan);
 }
 

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "common/input_range.h"
-#include "fcview/png_reader.h"
+#include "edits/png_picture.h"
 
-namespace fcview {
+namespace edits {
 
 // Whom a refusal is about: the IPQ file, or the picture meant for the frame.
 enum class FrameFault { Ipq, Picture };
@@ -23,4 +23,4 @@ enum class FrameFault { Ipq, Picture };
 bool ReplaceIpqFrame(const InputRange& ipq, int32_t index, const PngPicture& picture, std::vector<uint8_t>* file,
                      std::string* reason, FrameFault* fault);
 
-} // namespace fcview
+} // namespace edits

@@ -1,9 +1,9 @@
-#include "fcview/vfs_pack.h"
+#include "edits/vfs_pack.h"
 
-#include "fcview/names.h"
-#include "fcview/pack_rules.h"
+#include "edits/names.h"
+#include "edits/pack_rules.h"
 
-namespace fcview {
+namespace edits {
 
 bool PlanPack(const std::vector<PackMember>& members, VfsPlan* plan, std::string* reason) {
   const PackCheck check = CheckAndPlanPack(members, plan);
@@ -22,4 +22,4 @@ bool PlanReplace(const InputRange& archive, const std::vector<Replacement>& repl
   return outcome.Result == VfsPlanned;
 }
 
-} // namespace fcview
+} // namespace edits

@@ -1,18 +1,21 @@
-#include "fcview/names.h"
+#include "edits/names.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <vector>
 
-#include "fcview/platform.h"
+#include "archive/path_text.h"
+#include "edits/code_page_932.h"
 
-namespace fcview {
+namespace edits {
 
 namespace {
 
 bool IsLeadByte(uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
 bool IsTrailByte(uint8_t b) { return b >= 0x40 && b <= 0xFC && b != 0x7F; }
 bool IsHalfwidthKana(uint8_t b) { return b >= 0xA1 && b <= 0xDF; }
+// Text is UTF-8: no byte of it begins a two-byte character of the code page.
+bool NoLeadBytes(uint8_t) { return false; }
 
 int HexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -142,6 +145,8 @@ bool MemberBytes(const std::string& text, std::string* bytes, std::string* reaso
   return true;
 }
 
+bool IsPlainText(const std::string& text) { return IsPlainFileName(text.c_str(), NoLeadBytes); }
+
 bool HasWildcard(const std::string& pattern) { return pattern.find_first_of("*?") != std::string::npos; }
 
 bool NameMatches(const std::string& pattern, const std::string& text) {
@@ -167,4 +172,4 @@ bool NameMatches(const std::string& pattern, const std::string& text) {
   return pi == p.size();
 }
 
-} // namespace fcview
+} // namespace edits

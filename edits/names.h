@@ -7,7 +7,7 @@
 #pragma once
 #include <string>
 
-namespace fcview {
+namespace edits {
 
 // The member name's bytes as UTF-8 text with %XX escapes.
 std::string MemberText(const std::string& bytes);
@@ -17,6 +17,9 @@ std::string MemberText(const std::string& bytes);
 // when a character has no form in the code page.
 bool MemberBytes(const std::string& text, std::string* bytes, std::string* reason);
 
+// True when `text` is safe as a file name directly inside a directory.
+bool IsPlainText(const std::string& text);
+
 // True when `pattern` has '*' or '?'.
 bool HasWildcard(const std::string& pattern);
 
@@ -25,4 +28,4 @@ bool HasWildcard(const std::string& pattern);
 // plug-ins compare member names when asked to ignore case).
 bool NameMatches(const std::string& pattern, const std::string& text);
 
-} // namespace fcview
+} // namespace edits

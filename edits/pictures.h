@@ -9,7 +9,7 @@
 #include "container/picture_info.h"
 #include "container/picture_kind.h"
 
-namespace fcview {
+namespace edits {
 
 struct RgbImage {
   int32_t Width = 0;
@@ -67,4 +67,4 @@ int32_t FrameAsIpf(const InputRange& input, int32_t index, std::vector<uint8_t>*
 // "broken data (result 3)" and so on.
 std::string ResultText(int32_t result);
 
-} // namespace fcview
+} // namespace edits

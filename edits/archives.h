@@ -10,7 +10,7 @@
 #include "archive/file_info.h"
 #include "common/input_range.h"
 
-namespace fcview {
+namespace edits {
 
 struct ArchiveKind {
   const char* Name; // "VFS archive", "IPQ archive of frames"
@@ -46,4 +46,4 @@ int32_t ProduceMember(const InputRange& input, const ArchiveFormat& format, uint
 int32_t LocateMember(const InputRange& input, const ArchiveFormat& format, uint64_t position, std::string* name,
                      int32_t* size);
 
-} // namespace fcview
+} // namespace edits

@@ -9,7 +9,7 @@
 #include "common/input_range.h"
 #include "writers/vfs_writer.h"
 
-namespace fcview {
+namespace edits {
 
 using ::VfsLongestName;
 using ::VfsPiece;
@@ -30,4 +30,4 @@ bool PlanPack(const std::vector<PackMember>& members, VfsPlan* plan, std::string
 bool PlanReplace(const InputRange& archive, const std::vector<Replacement>& replacements, VfsPlan* plan,
                  std::string* reason);
 
-} // namespace fcview
+} // namespace edits

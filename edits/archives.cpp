@@ -1,4 +1,4 @@
-#include "fcview/archives.h"
+#include "edits/archives.h"
 
 #include <cstring>
 #include <new>
@@ -9,7 +9,7 @@
 #include "ipq_archive/ipq_frames.h"
 #include "vfs_archive/vfs_format.h"
 
-namespace fcview {
+namespace edits {
 
 namespace {
 
@@ -114,4 +114,4 @@ int32_t ProduceMember(const InputRange& input, const ArchiveFormat& format, uint
   return format.Write(input, member, output->Bytes.data(), size, progress, &cursor);
 }
 
-} // namespace fcview
+} // namespace edits

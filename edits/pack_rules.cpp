@@ -1,10 +1,10 @@
-#include "fcview/pack_rules.h"
+#include "edits/pack_rules.h"
 
 #include <unordered_map>
 
 #include "archive/path_text.h"
 
-namespace fcview {
+namespace edits {
 
 namespace {
 
@@ -87,4 +87,4 @@ std::string ReplaceProblemText(const VfsPlanOutcome& outcome) {
   }
 }
 
-} // namespace fcview
+} // namespace edits

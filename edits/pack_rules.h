@@ -8,7 +8,7 @@
 
 #include "writers/vfs_writer.h"
 
-namespace fcview {
+namespace edits {
 
 enum PackProblem : int32_t {
   PackFits = 0,
@@ -38,4 +38,4 @@ std::string PackProblemText(const PackCheck& check, const std::vector<VfsPackMem
 // Why PlanVfsReplace refused, in one sentence.
 std::string ReplaceProblemText(const VfsPlanOutcome& outcome);
 
-} // namespace fcview
+} // namespace edits

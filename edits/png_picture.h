@@ -8,9 +8,17 @@
 #include <string>
 #include <vector>
 
-#include "fcview/png_reader.h"
+#include "edits/pictures.h"
 
-namespace fcview {
+namespace edits {
+
+// A picture as the encoders take it, whichever PNG decoder read it.
+struct PngPicture {
+  RgbImage Image;               // every picture: its pixels as RGB
+  int32_t IndexDepth = 0;       // 1, 2, 4 or 8 for palette and grey pictures; 0 for true colour
+  std::vector<uint32_t> Palette; // 0xRRGGBB per index (grey pictures: the grey ramp of their depth)
+  std::vector<uint8_t> Indexes;  // one per pixel, top row first, when IndexDepth > 0
+};
 
 // The palette of a grey picture of `depth` bits: value v is grey v * 255 / top.
 std::vector<uint32_t> GreyRamp(int32_t depth);
@@ -23,4 +31,4 @@ bool ColourIndexes(PngPicture* picture, const uint8_t* alphaOfIndex, std::string
 // The reason for a pixel that is not fully opaque.
 extern const char* const NotOpaque;
 
-} // namespace fcview
+} // namespace edits

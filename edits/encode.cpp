@@ -1,4 +1,4 @@
-#include "fcview/encode.h"
+#include "edits/encode.h"
 
 #include <algorithm>
 #include <unordered_map>
@@ -10,7 +10,7 @@
 #include "writers/mcg_encoder.h"
 #include "writers/picture_writer.h"
 
-namespace fcview {
+namespace edits {
 
 namespace {
 
@@ -82,7 +82,7 @@ BitmapFrame EncodedFrame(const RgbImage& image, const std::vector<uint8_t>& inde
 namespace {
 
 bool EncodeRiff(EncodedKind kind, const std::vector<PngPicture>& pictures, Bytes* file, std::string* reason,
-                EncodeLevel level) {
+                EncodeLevel level, const std::vector<FramePlace>& places) {
   for (size_t k = 0; k < pictures.size(); ++k) {
     if (pictures[k].Image.Width > 0xFFFF || pictures[k].Image.Height > 0xFFFF) {
       *reason = Which(k, pictures.size()) + "is larger than 65535 pixels a side, the most IPF and IPQ hold";
@@ -103,7 +103,13 @@ bool EncodeRiff(EncodedKind kind, const std::vector<PngPicture>& pictures, Bytes
     *file = MakeIpf(palette, EncodedFrame(pictures[0].Image, indexes[0], level));
   } else {
     std::vector<BitmapFrame> frames;
-    for (size_t k = 0; k < pictures.size(); ++k) frames.push_back(EncodedFrame(pictures[k].Image, indexes[k], level));
+    for (size_t k = 0; k < pictures.size(); ++k) {
+      frames.push_back(EncodedFrame(pictures[k].Image, indexes[k], level));
+      if (!places.empty()) {
+        frames.back().Left = places[k].Left;
+        frames.back().Top = places[k].Top;
+      }
+    }
     *file = MakeIpq(palette, frames);
   }
   return true;
@@ -179,6 +185,18 @@ bool DecodedAs(int32_t result, const RgbImage& decoded, const RgbImage& wanted, 
   return SamePixels(decoded, wanted, "read back, " + which, reason);
 }
 
+// Places are given for every frame of an IPQ or not at all.
+bool PlacesFit(EncodedKind kind, const std::vector<FramePlace>& places, size_t frames, std::string* reason) {
+  if (places.empty()) return true;
+  if (kind != EncodedKind::Ipq) {
+    *reason = "only the frames of an IPQ file have places";
+    return false;
+  }
+  if (places.size() == frames) return true;
+  *reason = std::to_string(places.size()) + " offsets given for " + std::to_string(frames) + " frames";
+  return false;
+}
+
 } // namespace
 
 bool EncodedKindOf(const std::string& fileName, EncodedKind* kind) {
@@ -193,11 +211,12 @@ bool EncodedKindOf(const std::string& fileName, EncodedKind* kind) {
 }
 
 bool EncodePictures(EncodedKind kind, const std::vector<PngPicture>& pictures, std::vector<uint8_t>* file,
-                    std::string* reason, EncodeLevel level) {
+                    std::string* reason, EncodeLevel level, const std::vector<FramePlace>& places) {
   if (pictures.empty() || (kind != EncodedKind::Ipq && pictures.size() != 1)) {
     *reason = "takes one picture";
     return false;
   }
+  if (!PlacesFit(kind, places, pictures.size(), reason)) return false;
   for (size_t k = 0; k < pictures.size(); ++k) {
     if (pictures[k].Image.Width <= 0 || pictures[k].Image.Height <= 0) {
       *reason = Which(k, pictures.size()) + "has no pixels";
@@ -205,7 +224,7 @@ bool EncodePictures(EncodedKind kind, const std::vector<PngPicture>& pictures, s
     }
   }
   if (kind == EncodedKind::Mcg) return EncodeMcg(pictures[0], file, reason, level);
-  return EncodeRiff(kind, pictures, file, reason, level);
+  return EncodeRiff(kind, pictures, file, reason, level, places);
 }
 
 bool VerifyEncoded(EncodedKind kind, const uint8_t* file, size_t size, const std::vector<PngPicture>& pictures,
@@ -233,4 +252,4 @@ bool FrameDecodesAs(const InputRange& ipq, int32_t index, const RgbImage& wanted
   return DecodedAs(result, decoded, wanted, which, reason);
 }
 
-} // namespace fcview
+} // namespace edits

@@ -1,4 +1,4 @@
-#include "fcview/frame_replace.h"
+#include "edits/frame_replace.h"
 
 #include <algorithm>
 #include <array>
@@ -8,10 +8,10 @@
 #include "container/chunks.h"
 #include "container/frames.h"
 #include "container/picture_kind.h"
-#include "fcview/encode.h"
+#include "edits/encode.h"
 #include "picture_filter/palette.h"
 
-namespace fcview {
+namespace edits {
 
 namespace {
 
@@ -142,4 +142,4 @@ bool ReplaceIpqFrame(const InputRange& ipq, int32_t index, const PngPicture& pic
   return FrameDecodesAs(InputRange{file->data(), file->size()}, index, pixels, "the new frame ", reason);
 }
 
-} // namespace fcview
+} // namespace edits

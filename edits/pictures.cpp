@@ -1,4 +1,4 @@
-#include "fcview/pictures.h"
+#include "edits/pictures.h"
 
 #include <new>
 
@@ -10,7 +10,7 @@
 #include "picture_filter/decode_picture.h"
 #include "picture_filter/dib_layout.h"
 
-namespace fcview {
+namespace edits {
 
 namespace {
 
@@ -154,4 +154,4 @@ int32_t FrameAsIpf(const InputRange& input, int32_t index, std::vector<uint8_t>*
   return IpqFormat.Write(input, member, ipf->data(), size, Progress{nullptr, 0}, &cursor);
 }
 
-} // namespace fcview
+} // namespace edits

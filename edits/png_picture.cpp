@@ -1,6 +1,6 @@
-#include "fcview/png_picture.h"
+#include "edits/png_picture.h"
 
-namespace fcview {
+namespace edits {
 
 const char* const NotOpaque = "has pixels that are not fully opaque; these formats hold no transparency";
 
@@ -32,4 +32,4 @@ bool ColourIndexes(PngPicture* picture, const uint8_t* alphaOfIndex, std::string
   return true;
 }
 
-} // namespace fcview
+} // namespace edits
