@@ -14,8 +14,8 @@ std::string Folded(const std::string& name) {
   return folded;
 }
 
-// Code page 932's lead bytes (as fcview's IsCp932LeadByte; this file is also
-// built into the browser's module, without the rest of the tool).
+// Code page 932's lead bytes (as IsCp932LeadByte of archives.h; this file is
+// also built into the browser's module, without archives.cpp).
 bool IsLeadByte(uint8_t byte) { return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC); }
 
 PackProblem NameProblem(const std::string& name) {

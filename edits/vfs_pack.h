@@ -1,7 +1,7 @@
-// VFS archives written by the tool: packed anew from files, or copied from an
-// archive with some members' bytes replaced. The archives themselves come
-// from the writers' VFS plans (writers/vfs_writer.h); here the tool checks
-// the member names it is given and words every refusal for its user.
+// VFS archives written by fcview and Python: packed anew from files, or
+// copied from an archive with some members' bytes replaced. The archives
+// themselves come from the writers' VFS plans (writers/vfs_writer.h); here the
+// member names given are checked and every refusal is worded for the user.
 #pragma once
 #include <string>
 #include <vector>
