@@ -212,10 +212,8 @@ int Convert(const std::vector<std::string>& args) {
     }
     for (size_t i = 0; i < summary.FrameSizes.size(); ++i) {
       const std::string target = FrameFileName(out, i);
-      std::vector<uint8_t> ipf;
-      result = FrameAsIpf(input.Range(), static_cast<int32_t>(i), &ipf);
       RgbImage image;
-      if (result == ResultSuccess) result = DecodeToRgb(InputRange{ipf.data(), ipf.size()}, ShowLast, &image);
+      result = DecodeFrameToRgb(input.Range(), static_cast<int32_t>(i), &image);
       if (result != ResultSuccess) return Fail(file, "frame " + std::to_string(i + 1) + ": " + ResultText(result));
       if (StagePng(&batch, target, image) != ExitSuccess) return ExitFailure;
       written.push_back(target + " (" + std::to_string(image.Width) + " x " + std::to_string(image.Height) + ")");

@@ -72,9 +72,7 @@ std::string Perform(const Job& job, bool force) {
     if (job.Frame < 0) {
       result = DecodeToRgb(job.Picture, ShowConnected, &image);
     } else {
-      std::vector<uint8_t> ipf;
-      result = FrameAsIpf(job.Picture, job.Frame, &ipf);
-      if (result == ResultSuccess) result = DecodeToRgb(InputRange{ipf.data(), ipf.size()}, ShowLast, &image);
+      result = DecodeFrameToRgb(job.Picture, job.Frame, &image);
     }
     if (result != ResultSuccess) return ResultText(result);
     if (!EncodePng(image, &bytes)) return "out of memory while encoding the PNG file";

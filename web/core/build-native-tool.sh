@@ -18,7 +18,7 @@ shift
 [ -f "$native/CMakeCache.txt" ] || { echo "build-native-tool: configure the $preset preset first (cmake --preset $preset)" >&2; exit 1; }
 
 cd "$root"
-nice -n 19 cmake --build --preset "$preset" -j2 --target fcview_core fc_codec fc_picture_loader fc_test_support >/dev/null ||
+nice -n 19 cmake --build --preset "$preset" -j2 --target fcview_core fc_frames fc_picture_loader fc_test_support >/dev/null ||
   { echo "build-native-tool: building the native libraries failed" >&2; exit 1; }
 
 compiler=$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$native/CMakeCache.txt")
@@ -27,9 +27,9 @@ flags=$(sed -n "s/^CMAKE_CXX_FLAGS_$build_type:[A-Z]*=//p" "$native/CMakeCache.t
 if grep -q '^FC_SANITIZE:[A-Z]*=ON' "$native/CMakeCache.txt"; then
   flags="$flags -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined"
 fi
-core="web/core/shown_picture.cpp web/core/picture_shapes.cpp web/core/decoded_rows.cpp web/core/picture_decode.cpp
+core="web/core/picture_shapes.cpp web/core/decoded_rows.cpp web/core/picture_decode.cpp
   web/core/vfs_listing.cpp web/core/messages.cpp"
-libraries="fcview/libfcview_core.a picture_filter/wic/libfc_codec.a picture_filter/libfc_picture_loader.a
+libraries="fcview/libfcview_core.a picture_filter/libfc_picture_loader.a picture_filter/frames/libfc_frames.a
   picture_filter/libfc_picture.a vfs_archive/libfc_vfs.a ipq_archive/libfc_ipq_archive.a archive/libfc_archive.a
   container/libfc_container.a tests/support/libfc_test_support.a writers/libfc_writers.a common/libfc_common.a"
 archives=""

@@ -33,9 +33,9 @@ decoders=$(sed -n 's|.*{CMAKE_CURRENT_LIST_DIR}/\([a-z_]*\.cpp\).*|picture_filte
 [ -n "$decoders" ] || fail "no decoder sources found in picture_filter/decoders.cmake"
 sources="container/picture_kind.cpp container/chunks.cpp container/frames.cpp container/read_picture_info.cpp
   picture_filter/dib_layout.cpp $decoders picture_filter/load_messages.cpp
-  picture_filter/wic/codec_frames.cpp picture_filter/wic/codec_pixels.cpp
+  picture_filter/frames/shown_picture.cpp picture_filter/frames/codec_frames.cpp picture_filter/frames/codec_pixels.cpp
   vfs_archive/vfs_format.cpp archive/catalogue.cpp archive/copy_with_progress.cpp
-  web/core/shown_picture.cpp web/core/picture_shapes.cpp web/core/decoded_rows.cpp web/core/picture_decode.cpp
+  web/core/picture_shapes.cpp web/core/decoded_rows.cpp web/core/picture_decode.cpp
   web/core/vfs_listing.cpp web/core/messages.cpp"
 
 compile_flags="--target=wasm32-wasi -O3 -std=c++17 -fno-exceptions -fno-rtti -Wall -Wextra -Wshadow
@@ -84,7 +84,7 @@ build fc_core_simd -msimd128 -mbulk-memory
 
 # The writers, with the decoders their read-back check uses, from fcview's own sources.
 sources="container/picture_kind.cpp container/chunks.cpp container/frames.cpp container/read_picture_info.cpp
-  picture_filter/dib_layout.cpp $decoders ipq_archive/ipq_frames.cpp
+  picture_filter/dib_layout.cpp $decoders picture_filter/frames/shown_picture.cpp ipq_archive/ipq_frames.cpp
   vfs_archive/vfs_format.cpp archive/catalogue.cpp archive/copy_with_progress.cpp archive/path_text.cpp
   writers/picture_writer.cpp writers/match_finder.cpp writers/lz_parse.cpp writers/ipf_encoder.cpp writers/mcg_encoder.cpp
   writers/vfs_writer.cpp fcview/encode.cpp fcview/frame_replace.cpp fcview/pictures.cpp fcview/png_picture.cpp fcview/pack_rules.cpp
