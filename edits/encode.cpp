@@ -246,9 +246,7 @@ bool VerifyEncoded(EncodedKind kind, const uint8_t* file, size_t size, const std
 bool FrameDecodesAs(const InputRange& ipq, int32_t index, const RgbImage& wanted, const std::string& which,
                     std::string* reason) {
   RgbImage decoded;
-  std::vector<uint8_t> frame;
-  int32_t result = FrameAsIpf(ipq, index, &frame);
-  if (result == ResultSuccess) result = DecodeToRgb(InputRange{frame.data(), frame.size()}, ShowLast, &decoded);
+  const int32_t result = DecodeFrameToRgb(ipq, index, &decoded);
   return DecodedAs(result, decoded, wanted, which, reason);
 }
 

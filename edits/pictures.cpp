@@ -7,8 +7,7 @@
 #include "container/ipq_display_mode.h"
 #include "container/read_picture_info.h"
 #include "ipq_archive/ipq_frames.h"
-#include "picture_filter/decode_picture.h"
-#include "picture_filter/dib_layout.h"
+#include "picture_filter/frames/shown_picture.h"
 
 namespace edits {
 
@@ -28,6 +27,29 @@ int32_t NoMemoryAsResult(const Step& step) {
 #else
   return step();
 #endif
+}
+
+// The part decoded as every host decodes it, into a DIB of its own, and
+// converted to RGB.
+int32_t DecodePartToRgb(const InputRange& input, const ShownPart& part, RgbImage* image) {
+  const PictureImage picture{input, input.First};
+  ShownPicture shown;
+  const int32_t result = DescribeShownPicture(picture, part, UnlimitedPictures, &shown);
+  if (result != ResultSuccess) return result;
+  const PictureInfo& info = shown.Info;
+  const DibLayout& layout = shown.Layout;
+  return NoMemoryAsResult([&]() {
+    std::vector<uint8_t> table(static_cast<size_t>(layout.ColourEntries) * 4, 0);
+    std::vector<uint8_t> pixels(static_cast<size_t>(layout.ImageSize), 0);
+    const DibTarget dib{table.empty() ? nullptr : table.data(), layout.ColourEntries, pixels.data(), layout.Stride,
+                        info.Height};
+    const int32_t decoded = DecodeShownPicture(picture, part, dib, Progress{nullptr, 0});
+    if (decoded != ResultSuccess) return decoded;
+    DibToRgb(DibPixels{info.Width, info.Height, info.ColorDepth, table.data(), pixels.data(),
+                       static_cast<size_t>(layout.Stride)},
+             image);
+    return ResultSuccess;
+  });
 }
 
 } // namespace
@@ -116,26 +138,11 @@ void DibToRgb(const DibPixels& dib, RgbImage* image) {
 }
 
 int32_t DecodeToRgb(const InputRange& input, int32_t mode, RgbImage* image) {
-  const PictureImage picture{input, input.First};
-  if (DetectImageKind(picture) == NotAPicture) return ResultNotOurFormat;
-  PictureInfo info{};
-  int32_t result = ReadPictureInfo(picture, mode, &info);
-  if (result != ResultSuccess) return result;
-  DibLayout layout{};
-  result = ComputeDibLayout(info, &layout);
-  if (result != ResultSuccess) return result;
-  return NoMemoryAsResult([&]() {
-    std::vector<uint8_t> table(static_cast<size_t>(layout.ColourEntries) * 4, 0);
-    std::vector<uint8_t> pixels(static_cast<size_t>(layout.ImageSize), 0);
-    const DibTarget dib{table.empty() ? nullptr : table.data(), layout.ColourEntries, pixels.data(), layout.Stride,
-                        info.Height};
-    const int32_t decoded = DecodePicture(picture, mode, dib, Progress{nullptr, 0});
-    if (decoded != ResultSuccess) return decoded;
-    DibToRgb(DibPixels{info.Width, info.Height, info.ColorDepth, table.data(), pixels.data(),
-                       static_cast<size_t>(layout.Stride)},
-             image);
-    return ResultSuccess;
-  });
+  return DecodePartToRgb(input, WholeShown(mode), image);
+}
+
+int32_t DecodeFrameToRgb(const InputRange& input, int32_t frame, RgbImage* image) {
+  return DecodePartToRgb(input, FrameShown(frame), image);
 }
 
 int32_t FrameAsIpf(const InputRange& input, int32_t index, std::vector<uint8_t>* ipf) {

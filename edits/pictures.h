@@ -60,6 +60,10 @@ void DibToRgb(const DibPixels& dib, RgbImage* image);
 // and converts the DIB to RGB. 0 or the result code of the failing step.
 int32_t DecodeToRgb(const InputRange& input, int32_t mode, RgbImage* image);
 
+// Decodes frame `frame` alone, at its own size, as every host decodes a
+// frame (IPF and MCG: frame 0, the picture). 0 or the result code.
+int32_t DecodeFrameToRgb(const InputRange& input, int32_t frame, RgbImage* image);
+
 // The stand-alone IPF file of frame `index` of an IPQ (what extraction of
 // that frame writes). 0 or the result code.
 int32_t FrameAsIpf(const InputRange& input, int32_t index, std::vector<uint8_t>* ipf);

@@ -72,9 +72,7 @@ std::string Perform(const Job& job, bool force) {
     if (job.Frame < 0) {
       result = edits::DecodeToRgb(job.Picture, ShowConnected, &image);
     } else {
-      std::vector<uint8_t> ipf;
-      result = edits::FrameAsIpf(job.Picture, job.Frame, &ipf);
-      if (result == ResultSuccess) result = edits::DecodeToRgb(InputRange{ipf.data(), ipf.size()}, ShowLast, &image);
+      result = edits::DecodeFrameToRgb(job.Picture, job.Frame, &image);
     }
     if (result != ResultSuccess) return edits::ResultText(result);
     if (!EncodePng(image, &bytes)) return "out of memory while encoding the PNG file";

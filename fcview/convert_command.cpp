@@ -115,10 +115,8 @@ int StageFrames(const std::string& file, const MappedInput& input, size_t frames
   }
   for (size_t i = 0; i < frames; ++i) {
     const std::string target = FrameFileName(out, i);
-    std::vector<uint8_t> ipf;
-    int32_t result = edits::FrameAsIpf(input.Range(), static_cast<int32_t>(i), &ipf);
     edits::RgbImage image;
-    if (result == ResultSuccess) result = edits::DecodeToRgb(InputRange{ipf.data(), ipf.size()}, ShowLast, &image);
+    const int32_t result = edits::DecodeFrameToRgb(input.Range(), static_cast<int32_t>(i), &image);
     if (result != ResultSuccess) return Fail(file, "frame " + std::to_string(i + 1) + ": " + edits::ResultText(result));
     if (StagePng(batch, target, image) != ExitSuccess) return ExitFailure;
     written->push_back(WrittenLine(target, image));

@@ -16,7 +16,7 @@
 #include "fuzz/fuzz_check.h"
 #include "fuzz/reference_dib.h"
 #include "picture_filter/dib_layout.h"
-#include "picture_filter/wic/codec_frames.h"
+#include "picture_filter/frames/codec_frames.h"
 
 namespace {
 
@@ -129,7 +129,7 @@ void CheckPicture(const InputRange& input, int32_t mode) {
   }
   if (!ReferenceFits(picture)) return;
   CodecFrame frame;
-  const int32_t decoded = DecodeCodecPicture(input, mode, &frame);
+  const int32_t decoded = DecodeCodecPicture(input, mode, CodecLimits, &frame);
   FUZZ_CHECK(decoded == ResultSuccess || decoded == ResultBrokenData || decoded == DataEnded ||
              decoded == ResultNotImplemented);
   if (decoded != ResultSuccess) {
@@ -143,11 +143,11 @@ void CheckPicture(const InputRange& input, int32_t mode) {
 
 void CheckFrame(const InputRange& input, int32_t index) {
   CodecFrameShape shape;
-  const int32_t described = DescribeCodecFrame(input, index, &shape);
+  const int32_t described = DescribeCodecFrame(input, index, CodecLimits, &shape);
   FUZZ_CHECK(described == ResultSuccess || described == ResultBrokenData || described == ResultNotImplemented);
   if (described != ResultSuccess) {
     CodecFrame frame;
-    FUZZ_CHECK(DecodeCodecFrame(input, index, &frame) == described && frame.Pixels == nullptr);
+    FUZZ_CHECK(DecodeCodecFrame(input, index, CodecLimits, &frame) == described && frame.Pixels == nullptr);
     return;
   }
   FUZZ_CHECK(shape.Width > 0 && shape.Height > 0);
@@ -157,7 +157,7 @@ void CheckFrame(const InputRange& input, int32_t index) {
   if (stride * shape.Height > LargestFrame) return;
 
   CodecFrame frame;
-  const int32_t decoded = DecodeCodecFrame(input, index, &frame);
+  const int32_t decoded = DecodeCodecFrame(input, index, CodecLimits, &frame);
   FUZZ_CHECK(decoded == ResultSuccess || decoded == ResultBrokenData || decoded == DataEnded ||
              decoded == ResultNotImplemented);
   if (decoded != ResultSuccess) {
@@ -186,7 +186,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The last frame of a long IPQ too, and one past the end.
   if (count > FramesTried) CheckFrame(input, count - 1);
   CodecFrameShape beyond;
-  FUZZ_CHECK(DescribeCodecFrame(input, count, &beyond) == ResultBrokenData);
+  FUZZ_CHECK(DescribeCodecFrame(input, count, CodecLimits, &beyond) == ResultBrokenData);
   CheckPicture(input, size > 0 ? data[size - 1] % IpqDisplayModeCount : 0);
   return 0;
 }

@@ -68,17 +68,28 @@ int32_t DecodeConnected(const PictureImage& picture, const DibTarget& dib, const
 int32_t DecodePicture(const PictureImage& picture, int32_t mode, const DibTarget& dib,
                       const Progress& progress) {
   switch (DetectImageKind(picture)) {
-    case IpfPicture: {
-      const int32_t paletteResult = LoadChunkPalette(picture, dib);
-      if (paletteResult != ResultSuccess) return paletteResult;
-      return DecodeSingleChunk(picture, FindChunk(picture, "bmp "), dib, progress);
-    }
+    case IpqPicture:
+      if (mode != ShowConnected) return DecodePictureFrame(picture, SelectedFrameIndex(picture, mode), dib, progress);
+      {
+        // One colour table serves every frame.
+        const int32_t paletteResult = LoadChunkPalette(picture, dib);
+        if (paletteResult != ResultSuccess) return paletteResult;
+        return DecodeConnected(picture, dib, progress);
+      }
+    default:
+      return DecodePictureFrame(picture, 0, dib, progress);
+  }
+}
+
+int32_t DecodePictureFrame(const PictureImage& picture, int32_t index, const DibTarget& dib,
+                           const Progress& progress) {
+  switch (DetectImageKind(picture)) {
+    case IpfPicture:
     case IpqPicture: {
-      // One colour table serves every frame.
+      // An IPF's one "bmp " chunk is its frame 0 (and every other index).
       const int32_t paletteResult = LoadChunkPalette(picture, dib);
       if (paletteResult != ResultSuccess) return paletteResult;
-      if (mode == ShowConnected) return DecodeConnected(picture, dib, progress);
-      return DecodeSingleChunk(picture, FrameChunk(picture, SelectedFrameIndex(picture, mode)), dib, progress);
+      return DecodeSingleChunk(picture, FrameChunk(picture, index), dib, progress);
     }
     case McgPicture:
       return DecodeMcgPicture(picture, dib, progress);

@@ -17,3 +17,8 @@ struct DibTarget {
 // content then has no meaning).
 int32_t DecodePicture(const PictureImage& picture, int32_t mode, const DibTarget& dib,
                       const Progress& progress);
+
+// Decodes frame `index` alone (IPF and MCG: the picture itself), into a DIB
+// laid out for that frame. 0, or the result code as for DecodePicture.
+int32_t DecodePictureFrame(const PictureImage& picture, int32_t index, const DibTarget& dib,
+                           const Progress& progress);

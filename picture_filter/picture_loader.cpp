@@ -6,8 +6,6 @@
 #include "common/result_codes.h"
 #include "container/ipq_display_mode.h"
 #include "container/read_picture_info.h"
-#include "picture_filter/decode_picture.h"
-#include "picture_filter/dib_layout.h"
 #include "picture_filter/rgb_rows.h"
 
 namespace {
@@ -40,15 +38,11 @@ int32_t Describe(const PictureLoader& loader, bool complete, PictureSize* size) 
   const PictureImage picture = WholeInput(loader);
   const PictureKind kind = DetectImageKind(picture);
   if (kind == NotAPicture) return complete || loader.Size >= KindBytes ? ResultNotOurFormat : LoadNeedsMoreData;
-  PictureInfo info;
-  const int32_t described = ReadPictureInfo(picture, ShownMode, &info);
-  if (described == ResultBrokenData && !complete) return LoadNeedsMoreData;
+  ShownPicture shown;
+  const int32_t described = DescribeShownPicture(picture, WholeShown(ShownMode), loader.Limits, &shown);
+  if (described == ResultBrokenData && !complete && !shown.Described) return LoadNeedsMoreData;
   if (described != ResultSuccess) return described;
-  DibLayout layout;
-  const int32_t laid = ComputeDibLayout(info, &layout);
-  if (laid != ResultSuccess) return laid;
-  if (int64_t{info.Width} * info.Height > loader.Limits.MaxPixels) return LoadPictureTooLarge;
-  *size = PictureSize{kind, info.Width, info.Height, info.ColorDepth};
+  *size = PictureSize{kind, shown.Info.Width, shown.Info.Height, shown.Info.ColorDepth};
   return ResultSuccess;
 }
 
@@ -94,20 +88,22 @@ int32_t DescribeLoadedPicture(PictureLoader* loader, PictureSize* size) {
 }
 
 int32_t DecodeLoadedPicture(const PictureLoader& loader, const PictureSize& size, uint8_t* rgb, size_t rgbStride) {
-  PictureInfo info{};
-  info.Width = size.Width;
-  info.Height = size.Height;
-  info.ColorDepth = static_cast<int16_t>(size.Depth);
-  DibLayout layout;
-  const int32_t laid = ComputeDibLayout(info, &layout);
-  if (laid != ResultSuccess) return laid;
+  const PictureImage picture = WholeInput(loader);
+  ShownPicture shown;
+  const int32_t described = DescribeShownPicture(picture, WholeShown(ShownMode), loader.Limits, &shown);
+  if (described != ResultSuccess) return described;
+  // The rows go out at the size the caller was given: a description final
+  // on the first bytes stays the same on all of them.
+  const PictureInfo& info = shown.Info;
+  if (info.Width != size.Width || info.Height != size.Height || info.ColorDepth != size.Depth) return ResultBrokenData;
   // The DIB exactly as the plug-in hands it to a host, zero-filled.
+  const DibLayout& layout = shown.Layout;
   uint8_t colours[4 * 256] = {};
   uint8_t* pixels = static_cast<uint8_t*>(std::calloc(static_cast<size_t>(layout.ImageSize), 1));
   if (pixels == nullptr) return ResultNoMemory;
   const DibTarget dib{layout.ColourEntries > 0 ? colours : nullptr, layout.ColourEntries, pixels, layout.Stride,
                       info.Height};
-  const int32_t result = DecodePicture(WholeInput(loader), ShownMode, dib, Progress{nullptr, 0});
+  const int32_t result = DecodeShownPicture(picture, WholeShown(ShownMode), dib, Progress{nullptr, 0});
   if (result == ResultSuccess) CopyDibAsRgb(dib, info.Width, info.ColorDepth, rgb, rgbStride);
   std::free(pixels);
   return result;

@@ -8,16 +8,13 @@
 #include <cstdint>
 
 #include "container/picture_kind.h"
+#include "picture_filter/frames/shown_picture.h"
 
-// Results of the loader besides the plug-ins' own codes.
-constexpr int32_t LoadNeedsMoreData = 20;   // the size is not known yet
-constexpr int32_t LoadInputTooLarge = 21;   // more bytes than LoaderLimits::MaxInputBytes
-constexpr int32_t LoadPictureTooLarge = 22; // more pixels than LoaderLimits::MaxPixels
+// Results of the loader besides the plug-ins' own codes (and
+// LoadInputTooLarge, LoadPictureTooLarge when its limits refuse a picture).
+constexpr int32_t LoadNeedsMoreData = 20; // the size is not known yet
 
-struct LoaderLimits {
-  size_t MaxInputBytes;
-  int64_t MaxPixels;
-};
+using LoaderLimits = PictureLimits;
 
 // What a desktop loader accepts: 512 MiB of file, 2^28 pixels (768 MiB of RGB).
 constexpr LoaderLimits DesktopLoaderLimits{size_t{512} << 20, int64_t{1} << 28};

@@ -11,7 +11,7 @@
 #include "container/ipq_display_mode.h"
 #include "container/picture_kind.h"
 #include "picture_filter/load_messages.h"
-#include "picture_filter/wic/codec_frames.h"
+#include "picture_filter/frames/codec_frames.h"
 
 Q_LOGGING_CATEGORY(FcPictureLog, "fc.pictures", QtWarningMsg)
 
@@ -140,9 +140,8 @@ int32_t FcPictureHandler::DescribeCurrent(int32_t* width, int32_t* height, int32
   }
   if (Collect(false) != ResultSuccess) return Failure;
   CodecFrameShape shape{};
-  const int32_t result = DescribeCodecFrame(InputRange{Loader.Data, Loader.Size}, Current - 1, &shape);
+  const int32_t result = DescribeCodecFrame(InputRange{Loader.Data, Loader.Size}, Current - 1, Loader.Limits, &shape);
   if (result != ResultSuccess) return result;
-  if (int64_t{shape.Width} * shape.Height > Loader.Limits.MaxPixels) return LoadPictureTooLarge;
   *width = shape.Width, *height = shape.Height, *depth = shape.Depth;
   return ResultSuccess;
 }
@@ -157,8 +156,8 @@ int32_t FcPictureHandler::Decode(QImage* image) const {
   if (result != ResultSuccess) return result;
   const InputRange input{Loader.Data, Loader.Size};
   CodecFrame frame;
-  result = Current == 0 ? DecodeCodecPicture(input, ShowConnected, &frame)
-                        : DecodeCodecFrame(input, Current - 1, &frame);
+  result = Current == 0 ? DecodeCodecPicture(input, ShowConnected, Loader.Limits, &frame)
+                        : DecodeCodecFrame(input, Current - 1, Loader.Limits, &frame);
   if (result != ResultSuccess) return result;
   QImage decoded = FrameImage(frame);
   ReleaseCodecFrame(&frame);

@@ -12,8 +12,7 @@
 #include "container/ipq_display_mode.h"
 #include "container/picture_kind.h"
 #include "container/read_picture_info.h"
-#include "picture_filter/decode_picture.h"
-#include "picture_filter/dib_layout.h"
+#include "picture_filter/frames/shown_picture.h"
 #include "picture_filter/win32/ipq_setting.h"
 #include "picture_filter/win32/picture_input.h"
 #include "plugin_identity.h"
@@ -50,16 +49,15 @@ void DropHandle(HLOCAL* handle) {
   *handle = nullptr;
 }
 
-// Allocates the DIB's two blocks around DecodePicture. On failure both host
+// Allocates the DIB's two blocks around the decoders. On failure both host
 // variables end null and nothing stays allocated.
 int32_t BuildDib(const PictureImage& picture, HLOCAL* infoOut, HLOCAL* pixelsOut, const Progress& progress) {
-  const int32_t mode = CurrentIpqFormat;
-  PictureInfo info;
-  int32_t result = ReadPictureInfo(picture, mode, &info);
+  const ShownPart part = WholeShown(CurrentIpqFormat);
+  ShownPicture shown;
+  int32_t result = DescribeShownPicture(picture, part, UnlimitedPictures, &shown);
   if (result != ResultSuccess) return result;
-  DibLayout layout;
-  result = ComputeDibLayout(info, &layout);
-  if (result != ResultSuccess) return result;
+  const PictureInfo& info = shown.Info;
+  const DibLayout& layout = shown.Layout;
 
   *infoOut = LocalAlloc(LMEM_MOVEABLE | LMEM_ZEROINIT, static_cast<SIZE_T>(layout.InfoSize));
   if (*infoOut == nullptr) return ResultNoMemory;
@@ -83,7 +81,7 @@ int32_t BuildDib(const PictureImage& picture, HLOCAL* infoOut, HLOCAL* pixelsOut
   }
 
   const DibTarget dib{header + BitmapInfoHeaderSize, layout.ColourEntries, pixels, layout.Stride, info.Height};
-  result = DecodePicture(picture, mode, dib, progress);
+  result = DecodeShownPicture(picture, part, dib, progress);
   LocalUnlock(*pixelsOut);
   LocalUnlock(*infoOut);
   if (result != ResultSuccess) {

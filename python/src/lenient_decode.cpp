@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "container/chunks.h"
 #include "container/frames.h"
@@ -18,15 +19,12 @@ namespace {
 
 constexpr size_t ColourEntry = 4; // blue, green, red, reserved
 
-void PutI32(uint8_t* at, int32_t value) {
-  for (int i = 0; i < 4; ++i) at[i] = static_cast<uint8_t>(static_cast<uint32_t>(value) >> (8 * i));
-}
-
-// The "bmp " chunk's pixels: stored rows as far as they go, or the code
-// stream decoded until it ends (the decoder keeps what it wrote).
-void BitmapWhatIsThere(const PictureImage& picture, const DibTarget& dib) {
+// A "bmp " chunk's pixels (an IPF's or an IPQ frame's, with the file's
+// palette): stored rows as far as they go, or the code stream decoded until it
+// ends (the decoder keeps what it wrote). A chunk that claims more bytes than
+// the file holds is read up to the file's end.
+void BitmapWhatIsThere(const PictureImage& picture, const uint8_t* chunk, const DibTarget& dib) {
   LoadChunkPalette(picture, dib);
-  const uint8_t* chunk = FindChunk(picture, "bmp ");
   if (chunk == nullptr || !IsReadable(picture.Input, chunk, BitmapHeaderSize) || dib.Stride <= 0) return;
   const size_t width = ReadU16(chunk + 8);
   const size_t height = ReadU16(chunk + 10);
@@ -65,24 +63,13 @@ void McgWhatIsThere(const PictureImage& picture, const DibTarget& dib) {
 
 } // namespace
 
-std::vector<uint8_t> WithFramesCutToEnd(const InputRange& ipq) {
-  std::vector<uint8_t> file(ipq.First, ipq.First + ipq.Size);
-  const InputRange input{file.data(), file.size()};
-  const PictureImage picture{input, input.First};
-  for (int32_t k = 0; k < FrameCount(picture); ++k) {
-    const uint8_t* chunk = FrameChunk(picture, k);
-    if (chunk == nullptr || !IsReadable(input, chunk, ChunkHeaderSize)) continue;
-    const size_t left = BytesLeft(input, chunk) - ChunkHeaderSize;
-    if (ReadI32(chunk + 4) > 0 && static_cast<size_t>(ReadI32(chunk + 4)) > left) {
-      PutI32(file.data() + (chunk - file.data()) + 4, static_cast<int32_t>(left));
-    }
-  }
-  return file;
-}
-
-void DecodeWhatIsThere(const PictureImage& picture, const DibTarget& dib) {
+void DecodeWhatIsThere(const PictureImage& picture, const ShownPart& part, const DibTarget& dib) {
   switch (DetectImageKind(picture)) {
-    case IpfPicture: BitmapWhatIsThere(picture, dib); break;
+    case IpfPicture: BitmapWhatIsThere(picture, FindChunk(picture, "bmp "), dib); break;
+    case IpqPicture:
+      // The stacked frames are shown whole or not at all.
+      if (!part.Whole) BitmapWhatIsThere(picture, FrameChunk(picture, part.Frame), dib);
+      break;
     case McgPicture: McgWhatIsThere(picture, dib); break;
     default: break;
   }

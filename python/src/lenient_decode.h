@@ -5,20 +5,16 @@
 // at index (colour) 0.
 #pragma once
 #include <cstdint>
-#include <vector>
 
-#include "common/input_range.h"
 #include "container/picture_image.h"
 #include "picture_filter/decode_picture.h"
+#include "picture_filter/frames/shown_picture.h"
 
 namespace fcpictures {
 
-// A copy of the IPQ file whose frame chunks that run past its end are cut to
-// it, so that every frame with a whole header can be taken out as an IPF.
-std::vector<uint8_t> WithFramesCutToEnd(const InputRange& ipq);
-
-// The palette and the pixels an IPF or MCG picture's data hold, into `dib`
-// (zero-filled, laid out for the picture). Anything else is left as it is.
-void DecodeWhatIsThere(const PictureImage& picture, const DibTarget& dib);
+// The palette and the pixels the data of the part hold (an IPF, an MCG or one
+// IPQ frame), into `dib` (zero-filled, laid out for the part). Anything else
+// is left as it is.
+void DecodeWhatIsThere(const PictureImage& picture, const ShownPart& part, const DibTarget& dib);
 
 } // namespace fcpictures

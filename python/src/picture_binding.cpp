@@ -1,6 +1,6 @@
 // Pictures: collected through the loader core (its limits, its one-sentence
-// failures), described by fcview's routines, decoded by the picture filter's
-// own DecodePicture into the DIB it hands to hosts. The DIB's rows go to
+// failures), described by fcview's routines, decoded as every host decodes
+// them into the DIB the picture filter hands to hosts. The DIB's rows go to
 // Pillow as they are (bottom row first, padded rows): 8-bit rows become the
 // image's own memory, the others are copied once, into the image.
 #include <pybind11/pybind11.h>
@@ -11,10 +11,8 @@
 #include "common/result_codes.h"
 #include "container/ipq_display_mode.h"
 #include "container/picture_kind.h"
-#include "container/read_picture_info.h"
 #include "edits/pictures.h"
-#include "picture_filter/decode_picture.h"
-#include "picture_filter/dib_layout.h"
+#include "picture_filter/frames/shown_picture.h"
 #include "picture_filter/picture_loader.h"
 #include "python/src/bindings.h"
 #include "python/src/failures.h"
@@ -95,32 +93,21 @@ const char* RawModeOf(int32_t depth) {
 }
 
 // The picture (frame -1: an IPQ all frames stacked, as display mode 1 shows
-// it) or one IPQ frame, decoded as fcview convert decodes it: the frame as
-// the stand-alone IPF that extraction writes. Gives the raw mode, the DIB's
-// stride, the palette as RGB triples and the DIB's rows, bottom row first.
-// `lenient`: pixel data that end early or break off give the rows decoded
-// so far, the rest left at index (or colour) 0.
+// it) or one IPQ frame alone, described and decoded as every host does, within
+// the loader's limits. Gives the raw mode, the DIB's stride, the palette as
+// RGB triples and the DIB's rows, bottom row first. `lenient`: pixel data
+// that end early or break off give the rows decoded so far, the rest left at
+// index (or colour) 0.
 py::tuple Decode(const PictureBytes& bytes, int32_t frame, bool lenient) {
   if (!bytes.Loader.SizeKnown) RaiseLoadFailure(ResultBrokenData);
-  InputRange input = bytes.Input();
-  std::vector<uint8_t> ipf;
-  int32_t result = ResultSuccess;
-  if (frame >= 0) {
-    result = edits::FrameAsIpf(input, frame, &ipf);
-    if (result == ResultBrokenData && lenient) {
-      const std::vector<uint8_t> cut = WithFramesCutToEnd(input);
-      result = edits::FrameAsIpf(InputRange{cut.data(), cut.size()}, frame, &ipf);
-    }
-    if (result != ResultSuccess) RaiseLoadFailure(result);
-    input = InputRange{ipf.data(), ipf.size()};
-  }
+  const InputRange input = bytes.Input();
   const PictureImage picture{input, input.First};
-  PictureInfo info{};
-  result = ReadPictureInfo(picture, ShowConnected, &info);
-  DibLayout layout{};
-  if (result == ResultSuccess) result = ComputeDibLayout(info, &layout);
+  const ShownPart part = frame >= 0 ? FrameShown(frame) : WholeShown(ShowConnected);
+  ShownPicture shown;
+  int32_t result = DescribeShownPicture(picture, part, bytes.Loader.Limits, &shown);
   if (result != ResultSuccess) RaiseLoadFailure(result);
-  if (int64_t{info.Width} * info.Height > bytes.Loader.Limits.MaxPixels) RaiseLoadFailure(LoadPictureTooLarge);
+  const PictureInfo& info = shown.Info;
+  const DibLayout& layout = shown.Layout;
 
   // 8-bit rows become a Pillow image's memory, so they are a bytearray; the rest go through Pillow's unpacking.
   const ZeroedBlock rows = ZeroedBytes(static_cast<size_t>(layout.ImageSize), info.ColorDepth == 8);
@@ -129,11 +116,11 @@ py::tuple Decode(const PictureBytes& bytes, int32_t frame, bool lenient) {
                       info.Height};
   {
     py::gil_scoped_release unlocked;
-    result = DecodePicture(picture, ShowConnected, dib, Progress{nullptr, 0});
+    result = DecodeShownPicture(picture, part, dib, Progress{nullptr, 0});
   }
   const bool cutShort = result == DataEnded || result == ResultBrokenData;
   if (result != ResultSuccess && !(lenient && cutShort)) RaiseLoadFailure(result);
-  if (result != ResultSuccess) DecodeWhatIsThere(picture, dib);
+  if (result != ResultSuccess) DecodeWhatIsThere(picture, part, dib);
   std::string palette;
   for (int32_t i = 0; i < layout.ColourEntries; ++i) {
     const uint8_t* entry = table + 4 * i; // blue, green, red, reserved

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "common/result_codes.h"
-#include "picture_filter/wic/codec_frames.h"
+#include "picture_filter/frames/codec_frames.h"
 #include "writers/ipf_encoder.h"
 #include "writers/mcg_encoder.h"
 #include "writers/picture_writer.h"
@@ -57,20 +57,20 @@ TEST(CodecFrames, FrameListsOfEachFormat) {
   const int32_t sizes[3][2] = {{3, 2}, {5, 4}, {1, 7}};
   for (int32_t index = 0; index < 3; ++index) {
     CodecFrameShape shape;
-    ASSERT_EQ(DescribeCodecFrame(Whole(ipq), index, &shape), ResultSuccess);
+    ASSERT_EQ(DescribeCodecFrame(Whole(ipq), index, CodecLimits, &shape), ResultSuccess);
     EXPECT_EQ(shape.Width, sizes[index][0]);
     EXPECT_EQ(shape.Height, sizes[index][1]);
     EXPECT_EQ(shape.Depth, 8);
     EXPECT_EQ(shape.ColourEntries, 256);
   }
   CodecFrameShape shape;
-  EXPECT_EQ(DescribeCodecFrame(Whole(ipq), 3, &shape), ResultBrokenData);
-  EXPECT_EQ(DescribeCodecFrame(Whole(ipq), -1, &shape), ResultBrokenData);
+  EXPECT_EQ(DescribeCodecFrame(Whole(ipq), 3, CodecLimits, &shape), ResultBrokenData);
+  EXPECT_EQ(DescribeCodecFrame(Whole(ipq), -1, CodecLimits, &shape), ResultBrokenData);
 
   const Bytes ipf = MakeIpf(GreyPalette(), Frame(4, 4, Counting(16, 1)));
   ASSERT_EQ(CountCodecFrames(Whole(ipf), &count), ResultSuccess);
   EXPECT_EQ(count, 1);
-  EXPECT_EQ(DescribeCodecFrame(Whole(ipf), 1, &shape), ResultBrokenData);
+  EXPECT_EQ(DescribeCodecFrame(Whole(ipf), 1, CodecLimits, &shape), ResultBrokenData);
 
   McgFile mcg;
   mcg.Width = 9;
@@ -79,7 +79,7 @@ TEST(CodecFrames, FrameListsOfEachFormat) {
   mcg.UnpackedSize = 8;
   mcg.Packed = McgLiteralStream(Bytes(8, 0));
   ASSERT_EQ(CountCodecFrames(Whole(MakeMcg(mcg)), &count), ResultSuccess);
-  EXPECT_EQ(DescribeCodecFrame(Whole(MakeMcg(mcg)), 0, &shape), ResultNotImplemented);
+  EXPECT_EQ(DescribeCodecFrame(Whole(MakeMcg(mcg)), 0, CodecLimits, &shape), ResultNotImplemented);
 
   const Bytes text = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E'};
   EXPECT_EQ(CountCodecFrames(Whole(text), &count), ResultNotOurFormat);
@@ -92,7 +92,7 @@ TEST(CodecFrames, DecodedFramesHoldTheWritersPixelsAndColours) {
   const Bytes second = Counting(5 * 4, 3);
   const Bytes ipq = MakeIpq(GreyPalette(), {Frame(3, 2, Counting(6, 1)), Frame(5, 4, second)});
   CodecFrame frame;
-  ASSERT_EQ(DecodeCodecFrame(Whole(ipq), 1, &frame), ResultSuccess);
+  ASSERT_EQ(DecodeCodecFrame(Whole(ipq), 1, CodecLimits, &frame), ResultSuccess);
   EXPECT_EQ(frame.Stride, 8);
   Bytes rows(5 * 4);
   ASSERT_EQ(CopyCodecPixels(frame, CodecRectangle{0, 0, 5, 4}, 5, rows.size(), rows.data()), ResultSuccess);
@@ -109,7 +109,7 @@ TEST(CodecFrames, DecodedFramesHoldTheWritersPixelsAndColours) {
   mcg.UnpackedSize = 16;
   const Bytes unpacked = {1, 2, 3, 4, 5, 6, 0, 0, 7, 8, 9, 10, 11, 12, 0, 0}; // top row first
   mcg.Packed = EncodeMcgLzss(unpacked);
-  ASSERT_EQ(DecodeCodecFrame(Whole(MakeMcg(mcg)), 0, &frame), ResultSuccess);
+  ASSERT_EQ(DecodeCodecFrame(Whole(MakeMcg(mcg)), 0, CodecLimits, &frame), ResultSuccess);
   Bytes bgr(12);
   ASSERT_EQ(CopyCodecPixels(frame, CodecRectangle{0, 0, 2, 2}, 6, bgr.size(), bgr.data()), ResultSuccess);
   EXPECT_EQ(bgr, (Bytes{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
@@ -118,7 +118,7 @@ TEST(CodecFrames, DecodedFramesHoldTheWritersPixelsAndColours) {
   mcg.Depth = 4;
   mcg.Colours = {0x00102030, 0x00405060};
   mcg.Packed = EncodeMcgLzss(unpacked);
-  ASSERT_EQ(DecodeCodecFrame(Whole(MakeMcg(mcg)), 0, &frame), ResultSuccess);
+  ASSERT_EQ(DecodeCodecFrame(Whole(MakeMcg(mcg)), 0, CodecLimits, &frame), ResultSuccess);
   EXPECT_EQ(frame.Shape.ColourEntries, 16);
   EXPECT_EQ(frame.Colours[1], 0xFF405060u);
   EXPECT_EQ(frame.Colours[2], 0xFF000000u); // entries the file does not give stay black
@@ -126,7 +126,7 @@ TEST(CodecFrames, DecodedFramesHoldTheWritersPixelsAndColours) {
 
   // Pixel data cut short: a failure, and nothing held.
   const Bytes cut(ipq.begin(), ipq.end() - 3);
-  EXPECT_NE(DecodeCodecFrame(Whole(cut), 1, &frame), ResultSuccess);
+  EXPECT_NE(DecodeCodecFrame(Whole(cut), 1, CodecLimits, &frame), ResultSuccess);
   EXPECT_EQ(frame.Pixels, nullptr);
 }
 

@@ -7,7 +7,7 @@
 
 #include "common/result_codes.h"
 #include "container/picture_kind.h"
-#include "picture_filter/wic/codec_frames.h"
+#include "picture_filter/frames/codec_frames.h"
 #include "tests/hostile/hostile_cases.h"
 #include "tests/wic/wic_client.h"
 

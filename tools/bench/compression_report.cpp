@@ -50,10 +50,8 @@ Bytes SampleIndexes(const std::string& path) {
   Bytes indexes;
   for (int32_t f = 0; f < summary.Frames; ++f) {
     edits::RgbImage image;
-    std::vector<uint8_t> frame;
     if (summary.Kind == IpqPicture) {
-      if (edits::FrameAsIpf(input, f, &frame) != 0) return {};
-      if (edits::DecodeToRgb(InputRange{frame.data(), frame.size()}, ShowLast, &image) != 0) return {};
+      if (edits::DecodeFrameToRgb(input, f, &image) != 0) return {};
     } else if (edits::DecodeToRgb(input, ShowConnected, &image) != 0) {
       return {};
     }

@@ -15,10 +15,9 @@
 
 #include "common/result_codes.h"
 #include "container/ipq_display_mode.h"
-#include "container/read_picture_info.h"
 #include "edits/pictures.h"
 #include "picture_filter/decode_picture.h"
-#include "picture_filter/dib_layout.h"
+#include "picture_filter/frames/shown_picture.h"
 #include "tests/support/file_bytes.h"
 #include "tools/bench/bench_cases.h"
 
@@ -45,13 +44,11 @@ bool DecodeAsFcview(const Bytes& file) {
 // The decoder alone, into a zero-filled DIB allocated for the call.
 bool DecodeDib(const Bytes& file) {
   const PictureImage picture{InputRange{file.data(), file.size()}, file.data()};
-  PictureInfo info{};
-  DibLayout layout{};
-  if (ReadPictureInfo(picture, ShowConnected, &info) != ResultSuccess || ComputeDibLayout(info, &layout) != ResultSuccess) {
-    return false;
-  }
+  ShownPicture shown;
+  if (DescribeShownPicture(picture, WholeShown(ShowConnected), UnlimitedPictures, &shown) != ResultSuccess) return false;
+  const DibLayout& layout = shown.Layout;
   Bytes table(static_cast<size_t>(layout.ColourEntries) * 4), pixels(static_cast<size_t>(layout.ImageSize));
-  const DibTarget dib{table.data(), layout.ColourEntries, pixels.data(), layout.Stride, info.Height};
+  const DibTarget dib{table.data(), layout.ColourEntries, pixels.data(), layout.Stride, shown.Info.Height};
   return DecodePicture(picture, ShowConnected, dib, Progress{nullptr, 0}) == ResultSuccess;
 }
 

@@ -18,7 +18,7 @@ shift
 [ -f "$native/CMakeCache.txt" ] || { echo "build-native-tool: configure the $preset preset first (cmake --preset $preset)" >&2; exit 1; }
 
 cd "$root"
-nice -n 19 cmake --build --preset "$preset" -j2 --target fc_edits fc_codec fc_picture_loader fc_test_support >/dev/null ||
+nice -n 19 cmake --build --preset "$preset" -j2 --target fc_edits fc_frames fc_picture_loader fc_test_support >/dev/null ||
   { echo "build-native-tool: building the native libraries failed" >&2; exit 1; }
 
 compiler=$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$native/CMakeCache.txt")
@@ -29,7 +29,7 @@ if grep -q '^FC_SANITIZE:[A-Z]*=ON' "$native/CMakeCache.txt"; then
 fi
 # Every source of the viewer's core.
 core=$(echo web/core/viewer/*.cpp)
-libraries="edits/libfc_edits.a picture_filter/wic/libfc_codec.a picture_filter/libfc_picture_loader.a
+libraries="edits/libfc_edits.a picture_filter/libfc_picture_loader.a picture_filter/frames/libfc_frames.a
   picture_filter/libfc_picture.a vfs_archive/libfc_vfs.a ipq_archive/libfc_ipq_archive.a archive/libfc_archive.a
   container/libfc_container.a tests/support/libfc_test_support.a writers/libfc_writers.a common/libfc_common.a"
 archives=""

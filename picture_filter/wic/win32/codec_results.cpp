@@ -3,7 +3,7 @@
 #include <wincodec.h>
 
 #include "common/result_codes.h"
-#include "picture_filter/wic/codec_frames.h"
+#include "picture_filter/frames/codec_frames.h"
 
 HRESULT ContainerResult(int32_t result) {
   switch (result) {

@@ -4,7 +4,7 @@
 #include <new>
 
 #include "container/picture_kind.h"
-#include "picture_filter/wic/codec_frames.h"
+#include "picture_filter/frames/codec_frames.h"
 #include "picture_filter/wic/win32/codec_ids.h"
 #include "picture_filter/wic/win32/codec_results.h"
 #include "picture_filter/wic/win32/module_count.h"
@@ -150,7 +150,7 @@ struct PictureDecoder final : IWICBitmapDecoder {
     if (!Initialized(&input, &frames)) return WINCODEC_ERR_NOTINITIALIZED;
     if (index >= static_cast<UINT>(frames)) return E_INVALIDARG;
     CodecFrame frame;
-    const HRESULT decoded = FrameResult(DecodeCodecFrame(input, static_cast<int32_t>(index), &frame));
+    const HRESULT decoded = FrameResult(DecodeCodecFrame(input, static_cast<int32_t>(index), CodecLimits, &frame));
     if (FAILED(decoded)) return decoded;
     return CreateFrameDecode(&frame, frameOut);
   }

@@ -2,7 +2,7 @@
 #pragma once
 #include <wincodec.h>
 
-#include "picture_filter/wic/codec_frames.h"
+#include "picture_filter/frames/codec_frames.h"
 
 // The WIC pixel format of a frame's depth; null for a depth WIC is not given.
 const GUID* PixelFormatOfDepth(int32_t depth);

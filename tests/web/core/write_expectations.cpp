@@ -156,9 +156,7 @@ void SaveFcviewPixels(const Bytes& file, int32_t frame, const std::string& stem)
   if (frame < 0 || fc_sniff(file.data(), static_cast<uint32_t>(file.size())) != FcIpq) {
     result = edits::DecodeToRgb(input, ShowConnected, &image);
   } else {
-    std::vector<uint8_t> ipf;
-    result = edits::FrameAsIpf(input, frame, &ipf);
-    if (result == ResultSuccess) result = edits::DecodeToRgb(InputRange{ipf.data(), ipf.size()}, ShowLast, &image);
+    result = edits::DecodeFrameToRgb(input, frame, &image);
   }
   if (result != ResultSuccess) return;
   Save("expected/" + stem + ".fcview.rgb", image.Rgb);

@@ -73,6 +73,14 @@ int32_t FillPixels(const CodecFrame& frame, FcDecoded* decoded) {
 
 } // namespace
 
+// The page's FcDecoded records are made here only, and freed here.
+void fc_release(FcDecoded* decoded) {
+  if (decoded == nullptr) return;
+  std::free(decoded->Indices);
+  std::free(decoded->Rgba);
+  std::free(decoded);
+}
+
 int32_t MakeDecoded(const CodecFrame& frame, int32_t want, FcDecoded** decoded) {
   *decoded = nullptr;
   FcDecoded* made = static_cast<FcDecoded*>(std::calloc(1, sizeof(FcDecoded)));

@@ -4,9 +4,9 @@
 #pragma once
 #include <cstdint>
 
-#include "picture_filter/wic/codec_frames.h"
+#include "picture_filter/frames/codec_frames.h"
 #include "web/core/viewer/fc_wasm.h"
 
-// 0 with *decoded the module's (fc_release frees it), or ResultNoMemory with
-// nothing held. `want` as fc_decode takes it.
+// 0 with *decoded the module's (fc_release, defined beside it, frees it), or
+// ResultNoMemory with nothing held. `want` as fc_decode takes it.
 int32_t MakeDecoded(const CodecFrame& frame, int32_t want, FcDecoded** decoded);

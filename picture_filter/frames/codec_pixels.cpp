@@ -2,7 +2,7 @@
 #include <cstring>
 
 #include "common/result_codes.h"
-#include "picture_filter/wic/codec_frames.h"
+#include "picture_filter/frames/codec_frames.h"
 
 namespace {
 

@@ -7,9 +7,13 @@
 #include <cstdint>
 
 #include "common/input_range.h"
+#include "picture_filter/frames/shown_picture.h"
 
 // Inputs beyond this size are refused before they are read whole.
 constexpr size_t CodecInputLimit = size_t{256} << 20;
+
+// What the WIC decoder serves: inputs it has read, pictures of any size a DIB holds.
+constexpr PictureLimits CodecLimits{CodecInputLimit, INT64_MAX};
 
 // Results of CopyCodecPixels besides the shared codes.
 constexpr int32_t CodecBadRectangle = 11;   // outside the frame, negative, or a stride shorter than a row
@@ -29,25 +33,27 @@ struct CodecFrame {
   int32_t Stride;
 };
 
-// The frames of the picture in `input`: 0 with *count >= 1; 2 when it is no
-// picture of ours; 3 for an IPQ without a usable frame table.
-int32_t CountCodecFrames(const InputRange& input, int32_t* count);
+// CountCodecFrames (shown_picture.h) gives the frames of the picture in
+// `input`. Each call below first describes what it serves as the host's
+// `limits` allow (DescribeShownPicture), with the same results.
 
 // Frame `index`'s shape without decoding it: 0; 3 for a frame that is
-// outside the input, empty or too large; -1 for a depth other than 1, 4, 8, 24.
-int32_t DescribeCodecFrame(const InputRange& input, int32_t index, CodecFrameShape* shape);
+// outside the input, empty or too large; -1 for a depth other than 1, 4, 8,
+// 24; LoadInputTooLarge, LoadPictureTooLarge.
+int32_t DescribeCodecFrame(const InputRange& input, int32_t index, const PictureLimits& limits,
+                           CodecFrameShape* shape);
 
 // Decodes frame `index` into memory of its own (ReleaseCodecFrame frees it):
 // 0, or the code that DescribeCodecFrame or the pixel decoders give (4 when
 // the frame's memory cannot be had). Nothing is held after a failure.
-int32_t DecodeCodecFrame(const InputRange& input, int32_t index, CodecFrame* frame);
+int32_t DecodeCodecFrame(const InputRange& input, int32_t index, const PictureLimits& limits, CodecFrame* frame);
 void ReleaseCodecFrame(CodecFrame* frame);
 
 // The whole picture as the picture filter shows it in IPQ display mode `mode`
 // (ShowConnected: an IPQ's frames stacked, the first on top) as one frame
 // (ReleaseCodecFrame frees it): 0, 2 when it is no picture of ours, or the
-// code that the picture filter's description, DIB layout or decoders give.
-int32_t DecodeCodecPicture(const InputRange& input, int32_t mode, CodecFrame* frame);
+// code that the description, DIB layout, limits or decoders give.
+int32_t DecodeCodecPicture(const InputRange& input, int32_t mode, const PictureLimits& limits, CodecFrame* frame);
 
 struct CodecRectangle {
   int32_t X;
