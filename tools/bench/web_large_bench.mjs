@@ -16,8 +16,10 @@
 // The tab's memory is what a task manager shows for Chromium's renderer
 // processes together (the page's and its workers' process, and any other
 // renderer the browser started): their resident memory (Rss), summed; their
-// private memory (Private_Clean and Private_Dirty) follows in brackets. Only
-// the browsers this script started count.
+// private memory (Private_Clean and Private_Dirty) follows in brackets, and
+// the largest single renderer's resident memory (the page's own process,
+// where its workers run too; Chromium may keep a spare renderer and one for
+// its own WebUI beside it). Only the browsers this script started count.
 import { closeSync, existsSync, mkdirSync, openSync, readFileSync, readdirSync, statSync, writeFileSync, writeSync } from 'node:fs';
 import { join } from 'node:path';
 import { pathToFileURL } from 'node:url';
@@ -52,25 +54,29 @@ function ownProcesses() {
   return [...parent.keys()].filter((pid) => pid !== String(process.pid) && mine(pid));
 }
 
-// The renderers' memory in MB: { rss, private }, each summed over every renderer process.
+// The renderers' memory in MB: { rss, private }, each summed over every
+// renderer process, and { page }, the largest one's rss.
 function tabMemory() {
   let rss = 0;
   let own = 0;
+  let page = 0;
   for (const pid of ownProcesses()) {
     try {
       if (!readFileSync(`/proc/${pid}/cmdline`, 'utf8').includes('--type=renderer')) continue;
       const rollup = readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8');
-      rss += Number(/^Rss:\s+(\d+)/m.exec(rollup)?.[1] ?? 0);
+      const resident = Number(/^Rss:\s+(\d+)/m.exec(rollup)?.[1] ?? 0);
+      rss += resident;
+      page = Math.max(page, resident);
       for (const field of rollup.matchAll(/^Private_(?:Clean|Dirty):\s+(\d+)/gm)) own += Number(field[1]);
     } catch {
       // The process ended between the listing and the read.
     }
   }
-  return { rss: Math.round(rss / 1024), private: Math.round(own / 1024) };
+  return { rss: Math.round(rss / 1024), private: Math.round(own / 1024), page: Math.round(page / 1024) };
 }
 
-const higher = (a, b) => ({ rss: Math.max(a.rss, b.rss), private: Math.max(a.private, b.private) });
-const mb = (m) => `${m.rss} MB (private ${m.private} MB)`;
+const higher = (a, b) => ({ rss: Math.max(a.rss, b.rss), private: Math.max(a.private, b.private), page: Math.max(a.page, b.page) });
+const mb = (m) => `${m.rss} MB (private ${m.private} MB; the page's renderer ${m.page} MB)`;
 
 // The tab's memory every 250 ms until stop(): the highest figures.
 function sampler() {

@@ -8,6 +8,7 @@ import path from 'node:path';
 
 import { instantiateCore } from '../../../web/src/files/core.js';
 import { makeJobs } from '../../../web/src/files/jobs.js';
+import { shrink } from '../../../web/src/files/shrink.js';
 import { decodeSummary, inputFile, wasmDir } from './fixtures.mjs';
 
 // The thumbnail job's two browser calls, as plain data here.
@@ -80,5 +81,15 @@ test('the decode job answers as describe and decode do', async () => {
     }
     assert.deepEqual(result.info, core.describe(bytes, { frames: false }), file);
     assert.deepEqual(decodeSummary(result), decodeSummary(decoded), `${file} frame ${frame}`);
+  }
+});
+
+test("a thumbnail made from the module's own pixels is the picture shrunk", async () => {
+  for (const [file, max] of [['grey-like.ipf', 96], ['grey-like.ipf', 7], ['frames-8.ipq', 5]]) {
+    const { result, bytes } = await counted('thumb', file, { max });
+    const picture = core.decode(bytes, -1);
+    const expected = shrink(picture.rgba, picture.width, picture.height, max);
+    assert.deepEqual([result.width, result.height, result.fullWidth, result.fullHeight], [expected.width, expected.height, picture.width, picture.height], file);
+    assert.deepEqual(Buffer.from(result.bitmap.data), Buffer.from(expected.rgba), `${file} at ${max}`);
   }
 });

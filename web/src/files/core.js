@@ -129,7 +129,9 @@ function makeCore(ex) {
     return withInput(bytes, pictureFailure, (at, length) => describeAt(at, length, options));
   }
 
-  function readDecoded(record) {
+  // The record's pixels as copies of their own, or (copy false) as views
+  // into the module's memory, valid only until the record is released.
+  function readDecoded(record, copy = true) {
     const width = i32(record);
     const height = i32(record + 4);
     const depth = i32(record + 8);
@@ -138,27 +140,31 @@ function makeCore(ex) {
     const indicesAt = u32(record + 16);
     const rgbaAt = u32(record + 20);
     const buffer = ex.memory.buffer;
+    const take = (Type, at, count) => (copy ? new Type(buffer.slice(at, at + count * Type.BYTES_PER_ELEMENT)) : new Type(buffer, at, count));
     return {
       ok: true,
       width,
       height,
       depth,
-      palette: depth < 24 ? new Uint32Array(buffer.slice(record + 24, record + 24 + 4 * colours)) : null,
-      indices: indicesAt !== 0 ? new Uint8Array(buffer.slice(indicesAt, indicesAt + pixels)) : null,
-      rgba: rgbaAt !== 0 ? new Uint8ClampedArray(buffer.slice(rgbaAt, rgbaAt + 4 * pixels)) : null,
+      palette: depth < 24 ? take(Uint32Array, record + 24, colours) : null,
+      indices: indicesAt !== 0 ? take(Uint8Array, indicesAt, pixels) : null,
+      rgba: rgbaAt !== 0 ? take(Uint8ClampedArray, rgbaAt, 4 * pixels) : null,
     };
   }
 
   // Frame -1 is the whole picture (an IPQ stacked, the first frame on top);
   // 0 to frameCount - 1 one IPQ frame. options.indices / options.rgba
   // (both true unless false) leave out what the caller does not need.
+  // options.within(picture), when given, is handed the pixels as views into
+  // the module's memory (no copy, valid only during the call) and its answer
+  // is the decode's: a thumbnail leaves no picture-sized garbage behind.
   function decodeAt(at, length, frame = -1, options = {}) {
     const want = (options.indices === false ? 0 : WANT_INDICES) | (options.rgba === false ? 0 : WANT_RGBA);
     const code = ex.fc_decode(at, length, frame | 0, want, scratch);
     if (code !== 0) return pictureFailure(code);
     const record = u32(scratch);
     try {
-      return readDecoded(record);
+      return options.within ? options.within(readDecoded(record, false)) : readDecoded(record);
     } finally {
       ex.fc_release(record);
     }

@@ -47,10 +47,13 @@ export function makeJobs(core) {
     thumb: (message) => withFile(message, async (input) => {
       const kind = PICTURES.includes(message.kind) ? message.kind : input.sniff();
       if (!PICTURES.includes(kind)) return [{ ok: true, kind, picture: false }, []];
-      // The grid needs no indices.
-      const picture = input.decode(message.frame ?? -1, { indices: false });
+      // The grid needs no indices, and the thumbnail is made straight from the
+      // module's pixels: a worker making thousands of thumbnails would
+      // otherwise leave a full-size copy of each behind until it collects.
+      const shrunk = (p) => ({ ok: true, width: p.width, height: p.height, small: shrink(p.rgba, p.width, p.height, message.max) });
+      const picture = input.decode(message.frame ?? -1, { indices: false, within: shrunk });
       if (!picture.ok) return [{ ...failure(picture.message), kind }, []];
-      const small = shrink(picture.rgba, picture.width, picture.height, message.max);
+      const { small } = picture;
       // As a bitmap, which the page shows without copying pixels on its own thread.
       const bitmap = await createImageBitmap(new ImageData(small.rgba, small.width, small.height));
       return [{ ok: true, kind, picture: true, width: small.width, height: small.height, bitmap, fullWidth: picture.width, fullHeight: picture.height }, [bitmap]];
