@@ -6,7 +6,7 @@
 import { execFileSync } from 'node:child_process';
 import { copyFileSync, mkdirSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { encodePng } from '../../web/src/png.js';
+import { encodePng } from '../../web/src/export/png.js';
 
 export const ROOT = new URL('../..', import.meta.url).pathname.replace(/\/$/, '');
 export const FCVIEW = process.env.FCVIEW || join(ROOT, 'build/native/fcview/fcview');

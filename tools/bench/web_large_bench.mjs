@@ -1,47 +1,100 @@
 // Large archives in headless Chromium (the single-file build from file://,
 // network off). Not a test: it prints the figures.
 //   node tools/bench/web_large_bench.mjs [GIB] [PICTURES] [MEMBERS]   (after web/build.sh)
+// FC_BENCH_PAGE names another single-file build to measure (an older one, say).
 // 1. A VFS of GIB GiB (default 1: 64 members of 16 MiB, pictures among
 //    them): time from handing the file to the page until its list shows.
 // 2. A VFS of MEMBERS pictures (default 2000): the grid scrolled from top to
 //    bottom a screen at a time, each screen's thumbnails waited for, and the
-//    browser's memory (every Chromium process's proportional set size, so
-//    the tab, its workers and the browser itself together) sampled at each
-//    screen: the highest figure is an upper bound on what the tab holds.
+//    tab's memory sampled all along: the highest figure.
 // 3. A VFS of MEMBERS members (default 65,535, the format's limit; one in
 //    ten a picture, the others text and data): time until its list shows,
-//    how long keys take to answer, and the grid scrolled through as in 2.
+//    how long keys take to answer, and the grid scrolled through as in 2,
+//    the tab's memory sampled all along, from the moment the file is handed over.
 // 4. The archive of 1. saved whole as a ZIP of every member: time and the
 //    tab's memory at most while it is written.
+// The tab's memory is what a task manager shows for Chromium's renderer
+// processes together (the page's and its workers' process, and any other
+// renderer the browser started): their resident memory (Rss), summed; their
+// private memory (Private_Clean and Private_Dirty) follows in brackets, and
+// the largest single renderer's resident memory (the page's own process,
+// where its workers run too; Chromium may keep a spare renderer and one for
+// its own WebUI beside it). Only the browsers this script started count.
 import { closeSync, existsSync, mkdirSync, openSync, readFileSync, readdirSync, statSync, writeFileSync, writeSync } from 'node:fs';
 import { join } from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { launch } from '../../tests/web/browser.mjs';
 import { fcview, makeManyArchive, ROOT } from '../../tests/web/fixtures.mjs';
-import { encodePng } from '../../web/src/png.js';
+import { encodePng } from '../../web/src/export/png.js';
 import { ready } from '../../tests/web/helpers.mjs';
 
 const gib = Number(process.argv[2] || 1);
 const members = Number(process.argv[3] || 2000);
 const memberCount = Number(process.argv[4] || 65535);
 const work = join(ROOT, 'build/web/test-work/bench-large');
-const url = pathToFileURL(join(ROOT, 'build/web/fc-viewer.html')).href;
+const url = pathToFileURL(process.env.FC_BENCH_PAGE || join(ROOT, 'build/web/fc-viewer.html')).href;
 mkdirSync(work, { recursive: true });
 
-// The private memory of Chromium's renderer processes (the tab and its
-// workers), in MB: what the browser's task manager counts for a tab.
-function tabMegabytes() {
-  let kb = 0;
+// Processes descended from this script: the browsers it launched and theirs.
+function ownProcesses() {
+  const parent = new Map();
   for (const pid of readdirSync('/proc').filter((p) => /^\d+$/.test(p))) {
     try {
-      if (!readFileSync(`/proc/${pid}/cmdline`, 'utf8').includes('--type=renderer')) continue;
-      const rollup = readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8');
-      for (const field of rollup.matchAll(/^Private_(?:Clean|Dirty):\s+(\d+)/gm)) kb += Number(field[1]);
+      // The command's name, in brackets, may hold spaces: the parent's id follows its end.
+      const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
+      parent.set(pid, stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
     } catch {
       // The process ended between the listing and the read.
     }
   }
-  return Math.round(kb / 1024);
+  const mine = (pid) => {
+    for (let at = pid; at && at !== '0'; at = parent.get(at)) if (at === String(process.pid)) return true;
+    return false;
+  };
+  return [...parent.keys()].filter((pid) => pid !== String(process.pid) && mine(pid));
+}
+
+// The renderers' memory in MB: { rss, private }, each summed over every
+// renderer process, and { page }, the largest one's rss.
+function tabMemory() {
+  let rss = 0;
+  let own = 0;
+  let page = 0;
+  for (const pid of ownProcesses()) {
+    try {
+      if (!readFileSync(`/proc/${pid}/cmdline`, 'utf8').includes('--type=renderer')) continue;
+      const rollup = readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8');
+      const resident = Number(/^Rss:\s+(\d+)/m.exec(rollup)?.[1] ?? 0);
+      rss += resident;
+      page = Math.max(page, resident);
+      for (const field of rollup.matchAll(/^Private_(?:Clean|Dirty):\s+(\d+)/gm)) own += Number(field[1]);
+    } catch {
+      // The process ended between the listing and the read.
+    }
+  }
+  return { rss: Math.round(rss / 1024), private: Math.round(own / 1024), page: Math.round(page / 1024) };
+}
+
+const higher = (a, b) => ({ rss: Math.max(a.rss, b.rss), private: Math.max(a.private, b.private), page: Math.max(a.page, b.page) });
+const mb = (m) => `${m.rss} MB (private ${m.private} MB; the page's renderer ${m.page} MB)`;
+
+// The tab's memory every 250 ms until stop(): the highest figures.
+function sampler() {
+  let peak = tabMemory();
+  let running = true;
+  const sampling = (async () => {
+    while (running) {
+      peak = higher(peak, tabMemory());
+      await new Promise((r) => setTimeout(r, 250));
+    }
+  })();
+  return {
+    async stop() {
+      running = false;
+      await sampling;
+      return higher(peak, tabMemory());
+    },
+  };
 }
 
 // GIB GiB of members: 16 MiB blocks of varied bytes, and the bench pictures.
@@ -73,7 +126,7 @@ async function listingTime(archive) {
     const ms = Date.now() - started;
     // Only the rows in view are made: the list tells how many it holds.
     const rows = Number(await browser.page.getAttribute('#list', 'aria-rowcount')) - 1;
-    return { ms, rows, mb: tabMegabytes() };
+    return { ms, rows, memory: tabMemory() };
   } finally {
     await browser.close();
   }
@@ -83,14 +136,14 @@ async function scrolledThumbnails(archive, page = null) {
   const browser = page ? null : await launch({ offline: true });
   page ??= browser.page;
   try {
-    const base = tabMegabytes();
+    const base = tabMemory();
+    const watch = sampler();
     const started = Date.now();
     if (browser) {
       await ready(page, url);
       await page.setInputFiles('#file-input', archive);
     }
     await page.waitForSelector('.cell[data-thumb=done]', { timeout: 60000 });
-    let peak = base;
     for (;;) {
       // Every cell now in view has its thumbnail, then one screen further.
       await page.waitForFunction(() => {
@@ -101,7 +154,6 @@ async function scrolledThumbnails(archive, page = null) {
           return r.bottom < box.top || r.top > window.innerHeight || cell.dataset.thumb !== undefined;
         });
       }, null, { timeout: 60000, polling: 200 });
-      peak = Math.max(peak, tabMegabytes());
       const atEnd = await page.evaluate(() => {
         const grid = document.getElementById('grid');
         const pane = [grid, grid.parentElement].find((e) => e.scrollHeight > e.clientHeight + 1) ?? grid;
@@ -112,7 +164,7 @@ async function scrolledThumbnails(archive, page = null) {
       if (atEnd) break;
     }
     const done = await page.evaluate(() => globalThis.fcViewer.thumbnails());
-    return { ms: Date.now() - started, done, base, peak };
+    return { ms: Date.now() - started, done, base, peak: await watch.stop() };
   } finally {
     await browser?.close();
   }
@@ -154,11 +206,12 @@ async function membersArchive(archive) {
   const page = browser.page;
   try {
     await ready(page, url);
+    const watch = sampler();
     const started = Date.now();
     await page.setInputFiles('#file-input', archive);
     await page.waitForSelector('#list tbody tr', { timeout: 120000 });
     const listMs = Date.now() - started;
-    const listMb = tabMegabytes();
+    const listMemory = tabMemory();
     // Three rounds from the moment the list shows, while the members' heads
     // are still being looked at; the slowest answer of each key. Enter opens
     // the first member (a picture) and Backspace goes back to the list.
@@ -180,27 +233,9 @@ async function membersArchive(archive) {
     }));
     await page.fill('#filter', '');
     const scrolled = await scrolledThumbnails(archive, page);
-    return { listMs, listMb, keys, filterMs, scrolled };
+    return { listMs, listMemory, keys, filterMs, scrolled, peak: await watch.stop() };
   } finally {
     await browser.close();
-  }
-}
-
-// The tab's memory, sampled until `until` settles: the highest figure.
-async function peakWhile(until) {
-  let peak = tabMegabytes();
-  let running = true;
-  const sampling = (async () => {
-    while (running) {
-      peak = Math.max(peak, tabMegabytes());
-      await new Promise((r) => setTimeout(r, 250));
-    }
-  })();
-  try {
-    return { result: await until, peak };
-  } finally {
-    running = false;
-    await sampling;
   }
 }
 
@@ -211,15 +246,12 @@ async function wholeArchiveZip(archive) {
     await ready(page, url);
     await page.setInputFiles('#file-input', archive);
     await page.waitForSelector('#list tbody tr', { timeout: 60000 });
-    const base = tabMegabytes();
+    const base = tabMemory();
+    const watch = sampler();
     const started = Date.now();
-    const { result: download, peak } = await peakWhile((async () => {
-      const [file] = await Promise.all([page.waitForEvent('download', { timeout: 600000 }), page.click('#save-members')]);
-      await file.path();
-      return file;
-    })());
+    const [download] = await Promise.all([page.waitForEvent('download', { timeout: 600000 }), page.click('#save-members')]);
     const bytes = statSync(await download.path()).size;
-    return { ms: Date.now() - started, bytes, base, peak };
+    return { ms: Date.now() - started, bytes, base, peak: await watch.stop() };
   } finally {
     await browser.close();
   }
@@ -230,22 +262,23 @@ const parts = (process.env.FC_BENCH_PARTS || 'huge,pictures,members,zip').split(
 const huge = parts.includes('huge') || parts.includes('zip') ? makeHugeArchive() : null;
 if (parts.includes('huge')) {
   const listed = await listingTime(huge);
-  console.log(`${gib} GiB VFS: ${listed.rows} members listed ${listed.ms} ms after it was handed to the page; the tab then held ${listed.mb} MB`);
+  console.log(`${gib} GiB VFS: ${listed.rows} members listed ${listed.ms} ms after it was handed to the page; the tab then held ${mb(listed.memory)}`);
 }
 if (parts.includes('pictures')) {
   const many = await makeManyArchive(work, members);
   const scrolled = await scrolledThumbnails(many);
   console.log(`${members}-picture VFS scrolled through: ${scrolled.done} thumbnails in ${(scrolled.ms / 1000).toFixed(1)} s; ` +
-    `the tab held ${scrolled.base} MB before, at most ${scrolled.peak} MB while scrolling`);
+    `the tab held ${mb(scrolled.base)} before, at most ${mb(scrolled.peak)} while scrolling`);
 }
 if (parts.includes('members')) {
   const mixed = await membersArchive(await makeMembersArchive());
-  console.log(`${memberCount}-member VFS: listed ${mixed.listMs} ms after it was handed to the page, the tab then held ${mixed.listMb} MB; ` +
+  console.log(`${memberCount}-member VFS: listed ${mixed.listMs} ms after it was handed to the page, the tab then held ${mb(mixed.listMemory)}; ` +
     `keys answered in ${Object.entries(mixed.keys).map(([k, ms]) => `${k} ${ms.toFixed(0)} ms`).join(', ')}; the filter in ${mixed.filterMs.toFixed(0)} ms; ` +
-    `scrolled through: ${mixed.scrolled.done} thumbnails in ${(mixed.scrolled.ms / 1000).toFixed(1)} s, the tab at most ${mixed.scrolled.peak} MB`);
+    `scrolled through: ${mixed.scrolled.done} thumbnails in ${(mixed.scrolled.ms / 1000).toFixed(1)} s, the tab at most ${mb(mixed.scrolled.peak)} while scrolling, ` +
+    `at most ${mb(mixed.peak)} from opening to the end`);
 }
 if (parts.includes('zip')) {
   const zipped = await wholeArchiveZip(huge);
   console.log(`${gib} GiB VFS saved whole as a ZIP of every member: ${(zipped.bytes / 1048576).toFixed(0)} MiB in ${(zipped.ms / 1000).toFixed(1)} s; ` +
-    `the tab held ${zipped.base} MB before, at most ${zipped.peak} MB while writing`);
+    `the tab held ${mb(zipped.base)} before, at most ${mb(zipped.peak)} while writing`);
 }

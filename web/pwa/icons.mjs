@@ -7,7 +7,7 @@
 import { deflateSync } from 'node:zlib';
 // The page's own CRC: node:zlib has one only from Node 20.15 on, and the
 // build runs on Debian 12's Node 18.
-import { crc32 } from '../src/png.js';
+import { crc32 } from '../src/export/png.js';
 
 const TILE = [0x1f, 0x2a, 0x44];
 const FRAME = [0xf4, 0xf1, 0xea];

@@ -1,25 +1,26 @@
 // The viewer page: a list of what was opened beside thumbnails or one picture.
 // This file starts the page and connects its controls; the parts live in
-// state.js (what is shown), listview.js and thumbs.js (the list and grid),
-// navigate.js (moving around), saving.js (exports), keys.js and layout.js.
-import { instantiateCore } from './core.js';
-import { wasmBytes, workerUrl } from './assets.js';
-import { createPool } from './pool.js';
-import { useCore, droppedFiles, pickedFiles } from './sources.js';
-import { t, lang } from './i18n.js';
-import { createViewer } from './viewer.js';
-import { readHash } from './address.js';
-import { $, state } from './state.js';
-import { report } from './report.js';
-import { changeView, select, sortBy } from './listview.js';
-import { KIND_GROUPS } from './listfilter.js';
-import { activate, open, shown, up } from './navigate.js';
-import { savePng, saveRaw, saveZip } from './saving.js';
-import { handleKey, onKey } from './keys.js';
-import { tapped, wireLayout } from './layout.js';
-import { startInstalledApp } from './launch.js';
-import { thumbnailsMade } from './thumbs.js';
-import { wireEdits } from './editui.js';
+// folders by job: view/ (what is shown, moving around), list/ (the list and
+// its grid of thumbnails), preview/ (members of other kinds), files/ (reading
+// files, decoding in workers), edit/, export/ (what is saved), shared/.
+import { instantiateCore } from './files/core.js';
+import { wasmBytes, workerUrl } from './files/assets.js';
+import { createPool } from './files/pool.js';
+import { useCore, droppedFiles, pickedFiles } from './files/sources.js';
+import { t, lang } from './shared/i18n.js';
+import { createViewer } from './view/viewer.js';
+import { readHash } from './view/address.js';
+import { $, state } from './view/state.js';
+import { report } from './shared/report.js';
+import { changeView, select, sortBy } from './list/listview.js';
+import { KIND_GROUPS } from './list/listfilter.js';
+import { activate, open, shown, up } from './view/navigate.js';
+import { savePng, saveRaw, saveZip } from './export/saving.js';
+import { handleKey, onKey } from './view/keys.js';
+import { tapped, wireLayout } from './view/layout.js';
+import { startInstalledApp } from './view/launch.js';
+import { thumbnailsMade } from './list/thumbs.js';
+import { wireEdits } from './edit/editui.js';
 
 function translate() {
   document.documentElement.lang = lang;

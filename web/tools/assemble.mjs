@@ -9,7 +9,7 @@
 //   nothing from anywhere and send nothing anywhere.
 import { createHash } from 'node:crypto';
 import { copyFileSync, mkdirSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
-import { dirname, join } from 'node:path';
+import { dirname, join, posix } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { addAppFiles, addServiceWorker, installablePage } from '../pwa/site.mjs';
 
@@ -22,17 +22,27 @@ if (!wasmDir || !outDir) {
 
 const site = join(outDir, 'site');
 rmSync(site, { recursive: true, force: true });
-mkdirSync(join(site, 'src'), { recursive: true });
 
-// The modules, by their path below src/.
-const modules = new Map();
-for (const name of readdirSync(join(web, 'src')).filter((n) => n.endsWith('.js')).sort()) {
-  modules.set(name, readFileSync(join(web, 'src', name), 'utf8'));
+// Every module below src/, folders included, by its path there ('list/rows.js').
+function modulePaths(dir, prefix = '') {
+  return readdirSync(join(dir, prefix), { withFileTypes: true }).flatMap((entry) => {
+    const path = prefix ? `${prefix}/${entry.name}` : entry.name;
+    if (entry.isDirectory()) return modulePaths(dir, path);
+    return path.endsWith('.js') ? [path] : [];
+  });
 }
+const modules = new Map();
+for (const path of modulePaths(join(web, 'src')).sort()) modules.set(path, readFileSync(join(web, 'src', path), 'utf8'));
+// The built modules go beside assets.js, which imports them and names the worker.
+const ASSETS = 'files';
 const wasmModule = (file) => `export default ${JSON.stringify(readFileSync(join(wasmDir, file)).toString('base64'))};\n`;
-modules.set('wasm_simd.js', wasmModule('fc_core_simd.wasm'));
-modules.set('wasm_portable.js', wasmModule('fc_core.wasm'));
-modules.set('wasm_writers.js', wasmModule('fc_writers.wasm'));
+modules.set(`${ASSETS}/wasm_simd.js`, wasmModule('fc_core_simd.wasm'));
+modules.set(`${ASSETS}/wasm_portable.js`, wasmModule('fc_core.wasm'));
+modules.set(`${ASSETS}/wasm_writers.js`, wasmModule('fc_writers.wasm'));
+const WORKER_BUNDLE = `${ASSETS}/worker.bundle.js`;
+
+// A relative specifier ('./core.js', '../export/png.js') as a path below src/.
+const resolved = (from, specifier) => posix.normalize(posix.join(posix.dirname(from), specifier));
 
 // The worker as one classic script: a worker made from a Blob URL in a page
 // opened from disk has an origin of its own and may not import the page's
@@ -44,15 +54,15 @@ function bundleWorker() {
     if (order.includes(name)) return;
     const text = modules.get(name);
     if (text === undefined) throw new Error(`the worker imports ${name}, which is not in src/`);
-    for (const [, specifier] of text.matchAll(/^import\s[^;]*?from\s*['"]\.\/([^'"]+)['"];?/gm)) visit(specifier);
+    for (const [, specifier] of text.matchAll(/^import\s[^;]*?from\s*['"](\.{1,2}\/[^'"]+)['"];?/gm)) visit(resolved(name, specifier));
     order.push(name);
   };
-  visit('worker.js');
+  visit(`${ASSETS}/worker.js`);
   const id = (name) => '__module_' + name.replace(/\W/g, '_');
   const parts = order.map((name) => {
     let text = modules.get(name);
-    text = text.replace(/^import\s*\{([^}]*)\}\s*from\s*['"]\.\/([^'"]+)['"];?/gm,
-      (all, names, specifier) => `const {${names.replace(/\bas\b/g, ':')}} = ${id(specifier)};`);
+    text = text.replace(/^import\s*\{([^}]*)\}\s*from\s*['"](\.{1,2}\/[^'"]+)['"];?/gm,
+      (all, names, specifier) => `const {${names.replace(/\bas\b/g, ':')}} = ${id(resolved(name, specifier))};`);
     const exported = [];
     text = text.replace(/^export\s+((?:async\s+)?function\*?|const|let|class)\s+(\w+)/gm, (all, keyword, word) => {
       exported.push(word);
@@ -64,9 +74,12 @@ function bundleWorker() {
   });
   return `'use strict';\n${parts.join('\n')}\n`;
 }
-modules.set('worker.bundle.js', bundleWorker());
+modules.set(WORKER_BUNDLE, bundleWorker());
 
-for (const [name, text] of modules) writeFileSync(join(site, 'src', name), text);
+for (const [name, text] of modules) {
+  mkdirSync(dirname(join(site, 'src', name)), { recursive: true });
+  writeFileSync(join(site, 'src', name), text);
+}
 const html = readFileSync(join(web, 'index.html'), 'utf8');
 const css = readFileSync(join(web, 'style.css'), 'utf8');
 writeFileSync(join(site, 'index.html'), installablePage(html));
@@ -94,7 +107,7 @@ const loader = `(() => {
       (all, lead, quote, specifier) => lead + quote + url(resolve(name, specifier)) + quote);
     return (urls[name] = URL.createObjectURL(new Blob([text], { type: 'text/javascript' })));
   };
-  globalThis.fcAssets = { worker: URL.createObjectURL(new Blob([sources['worker.bundle.js']], { type: 'text/javascript' })) };
+  globalThis.fcAssets = { worker: URL.createObjectURL(new Blob([sources[${JSON.stringify(WORKER_BUNDLE)}]], { type: 'text/javascript' })) };
   import(url('main.js')).catch((e) => { document.getElementById('message').textContent = String(e); });
 })();`;
 

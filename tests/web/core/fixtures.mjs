@@ -4,10 +4,10 @@ import { readFileSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
 import path from 'node:path';
 
-import { instantiateCore } from '../../../web/src/core.js';
+import { instantiateCore } from '../../../web/src/files/core.js';
 
 export const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../..');
-const wasmDir = process.env.FC_WEB_WASM_DIR ?? path.join(root, 'build/web/wasm');
+export const wasmDir = process.env.FC_WEB_WASM_DIR ?? path.join(root, 'build/web/wasm');
 export const expectationsDir = process.env.FC_WEB_CORE_EXPECTATIONS ?? path.join(root, 'build/web/core-expectations');
 
 export const manifest = JSON.parse(readFileSync(path.join(expectationsDir, 'manifest.json'), 'utf8'));

@@ -3,7 +3,7 @@
 // and bytes no encoding reads.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { decodeText, sniffOther } from '../../../web/src/kinds.js';
+import { decodeText, sniffOther } from '../../../web/src/preview/kinds.js';
 
 const bytes = (...parts) => Uint8Array.from(parts.flatMap((p) => (typeof p === 'string' ? [...Buffer.from(p, 'utf8')] : p)));
 const GAZOU_932 = [0x89, 0xe6, 0x91, 0x9c]; // 画像 in code page 932

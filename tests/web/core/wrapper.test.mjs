@@ -3,7 +3,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 
-import { wasmSimdSupported } from '../../../web/src/core.js';
+import { wasmSimdSupported } from '../../../web/src/files/core.js';
 import {
   decodeSummary,
   describedAsWrapper,

@@ -10,7 +10,7 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
-import { instantiateWriters, layoutParts } from '../../../web/src/writers.js';
+import { instantiateWriters, layoutParts } from '../../../web/src/edit/writers.js';
 import { pngFromRows } from '../png_write.mjs';
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../..');

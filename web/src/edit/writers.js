@@ -4,7 +4,7 @@
 // answer out and frees both; a refusal is { ok: false, message } in fcview's
 // words, after the name of the file it is about: `picture` (an index) names
 // an input PNG, `member` a member's name, neither the output.
-import { writersBytes } from './assets.js';
+import { writersBytes } from '../files/assets.js';
 
 const KIND = { ipf: 1, ipq: 2, mcg: 3 };
 const PICTURE_BYTES = 1048; // FcPngPicture

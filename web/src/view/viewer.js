@@ -1,10 +1,10 @@
 // One picture on a canvas: at 1:1 when it fits, else shrunk to fit (fitting
 // never enlarges); fit, 1:1 and steps of 2x on request, sharp pixels when
 // enlarged, panned by dragging. Only the shown picture is kept decoded.
-import { t } from './i18n.js';
-import { bytesOf } from './sources.js';
+import { t } from '../shared/i18n.js';
+import { bytesOf } from '../files/sources.js';
 import { attachGestures } from './gestures.js';
-import { showFacts } from './facts.js';
+import { showFacts } from '../shared/facts.js';
 
 const $ = (id) => document.getElementById(id);
 const STEPS = [0.125, 0.25, 0.5, 1, 2, 3, 4, 6, 8, 12, 16];
@@ -13,7 +13,7 @@ const MAX_ZOOM = STEPS[STEPS.length - 1];
 
 export function createViewer({ pool, onFrame, onSwipe }) {
   let job = null;
-  let shown = null; // {item, info, frame, width, height, palette, depth}
+  let shown = null; // {item, its bytes (source, start, size), info, frame, width, height, palette, depth}
   let wanted = null; // {item, frame}: the last one asked for, shown or still decoding
   let zoom = 'auto'; // 'auto' (1:1 or fit), 'fit', or a scale
 
@@ -87,7 +87,10 @@ export function createViewer({ pool, onFrame, onSwipe }) {
   async function open(item, frame) {
     job?.cancel();
     wanted = { item, frame };
-    const mine = pool.run('decode', { ...bytesOf(item), frame }, -1);
+    // Another frame of the picture shown: its description stands (the worker
+    // does not read the head again), unless an edit gave the item other bytes.
+    const same = shown && shown.item === item && shown.source === item.source && shown.start === item.start && shown.size === item.size;
+    const mine = pool.run('decode', { ...bytesOf(item), frame, info: same ? shown.info : undefined }, -1);
     job = mine;
     const result = await mine.promise;
     if (job !== mine) return { ok: false, cancelled: true };
@@ -102,7 +105,8 @@ export function createViewer({ pool, onFrame, onSwipe }) {
       return result;
     }
     const keepZoom = shown && shown.item === item;
-    shown = { item, info: result.info, frame, width: result.width, height: result.height, depth: result.depth, palette: result.palette };
+    const { source, start, size } = item;
+    shown = { item, source, start, size, info: result.info, frame, width: result.width, height: result.height, depth: result.depth, palette: result.palette };
     if (!keepZoom) zoom = 'auto';
     canvas.width = result.width;
     canvas.height = result.height;

@@ -7,9 +7,9 @@
 // its CRC and then referenced, not copied, so that the page never holds a
 // whole archive or the whole ZIP.
 import { createZip } from './zipwriter.js';
-import { isPictureName, isPlainText, frameFileName } from './names.js';
-import { bytesOf, listArchive, sniffAll } from './sources.js';
-import { t } from './i18n.js';
+import { isPictureName, isPlainText, frameFileName } from '../shared/names.js';
+import { bytesOf, listArchive, sniffAll } from '../files/sources.js';
+import { t } from '../shared/i18n.js';
 
 
 const isFcPicture = (item) => item.size >= 12 && ['ipf', 'ipq', 'mcg'].includes(item.kind);

@@ -3,7 +3,8 @@
 // the module's bytes and touches neither the page nor the network.
 //
 // Every call copies its input into the module's memory, copies its answer
-// out, and frees what it allocated, also when it fails; a failure is
+// out, and frees what it allocated, also when it fails; load() instead
+// copies a file in once for several questions, until its release(). A failure is
 // { ok: false, code, message }: the system's result code (2 not ours,
 // 3 broken, 4 no memory, 10 data end early, -1 unsupported depth,
 // 21 file over the limit, 22 picture over the limit) and one sentence.
@@ -33,10 +34,11 @@ const NO_MEMORY = 4;
 const INTERNAL_ERROR = 8;
 const INPUT_TOO_LARGE = 21;
 
-export async function instantiateCore(wasmBytes) {
+// `watch` may wrap the module's exports (the tests count the calls made).
+export async function instantiateCore(wasmBytes, watch = (exports) => exports) {
   const made = await WebAssembly.instantiate(wasmBytes, {});
   const instance = made instanceof WebAssembly.Instance ? made : made.instance;
-  const ex = instance.exports;
+  const ex = watch(instance.exports);
   ex._initialize();
   return makeCore(ex);
 }
@@ -59,17 +61,27 @@ function makeCore(ex) {
   const pictureFailure = (code) => failure(code, ex.fc_picture_message);
   const archiveFailure = (code) => failure(code, ex.fc_archive_message);
 
-  // Runs `use(address, length)` on a copy of `bytes` in the module's memory,
-  // freed afterwards whatever happens; a trap in the module becomes code 8.
-  const withInput = (bytes, onFailure, use) => {
-    const address = ex.malloc(Math.max(bytes.length, 1));
-    if (address === 0) return onFailure(NO_MEMORY);
+  // A trap in the module becomes code 8.
+  const trapped = (onFailure, use) => {
     try {
-      heap().set(bytes, address);
-      return use(address, bytes.length);
+      return use();
     } catch (error) {
       if (!(error instanceof WebAssembly.RuntimeError)) throw error;
       return onFailure(INTERNAL_ERROR);
+    }
+  };
+  // A copy of `bytes` in the module's memory: its address, or 0.
+  const copyIn = (bytes) => {
+    const address = ex.malloc(Math.max(bytes.length, 1));
+    if (address !== 0) heap().set(bytes, address);
+    return address;
+  };
+  // Runs `use(address, length)` on a copy of `bytes`, freed afterwards whatever happens.
+  const withInput = (bytes, onFailure, use) => {
+    const address = copyIn(bytes);
+    if (address === 0) return onFailure(NO_MEMORY);
+    try {
+      return trapped(onFailure, () => use(address, bytes.length));
     } finally {
       ex.free(address);
     }
@@ -79,9 +91,10 @@ function makeCore(ex) {
 
   const limits = Object.freeze({ maxInputBytes: ex.fc_max_input_bytes(), maxPixels: ex.fc_max_pixels() });
 
+  const sniffAt = (at, length) => KINDS[ex.fc_sniff(at, Math.min(length, SNIFF_BYTES))] ?? null;
+
   function sniff(bytes) {
-    const head = bytes.subarray(0, SNIFF_BYTES);
-    return withInput(head, () => null, (at, length) => KINDS[ex.fc_sniff(at, length)] ?? null);
+    return withInput(bytes.subarray(0, SNIFF_BYTES), () => null, sniffAt);
   }
 
   function frameShape(at, length, index) {
@@ -90,30 +103,35 @@ function makeCore(ex) {
     return { width: i32(scratch), height: i32(scratch + 4), depth: i32(scratch + 8), colours: i32(scratch + 12) };
   }
 
-  // The picture as shown (an IPQ's frames stacked, the first on top) and
-  // each frame alone; a frame that cannot be described carries its own
-  // code and message.
-  function describe(bytes) {
-    if (bytes.length > limits.maxInputBytes) return pictureFailure(INPUT_TOO_LARGE);
-    return withInput(bytes, pictureFailure, (at, length) => {
-      const code = ex.fc_describe(at, length, scratch);
-      if (code !== 0) return pictureFailure(code);
-      const shown = {
-        ok: true,
-        kind: KINDS[i32(scratch)],
-        frameCount: i32(scratch + 4),
-        width: i32(scratch + 8),
-        height: i32(scratch + 12),
-        depth: i32(scratch + 16),
-        colours: i32(scratch + 20),
-      };
-      shown.frames = [];
-      for (let index = 0; index < shown.frameCount; index += 1) shown.frames.push(frameShape(at, length, index));
-      return shown;
-    });
+  // The picture as shown (an IPQ's frames stacked, the first on top) and,
+  // unless options.frames is false, each frame alone; a frame that cannot
+  // be described carries its own code and message.
+  function describeAt(at, length, options = {}) {
+    const code = ex.fc_describe(at, length, scratch);
+    if (code !== 0) return pictureFailure(code);
+    const shown = {
+      ok: true,
+      kind: KINDS[i32(scratch)],
+      frameCount: i32(scratch + 4),
+      width: i32(scratch + 8),
+      height: i32(scratch + 12),
+      depth: i32(scratch + 16),
+      colours: i32(scratch + 20),
+    };
+    if (options.frames === false) return shown;
+    shown.frames = [];
+    for (let index = 0; index < shown.frameCount; index += 1) shown.frames.push(frameShape(at, length, index));
+    return shown;
   }
 
-  function readDecoded(record) {
+  function describe(bytes, options = {}) {
+    if (bytes.length > limits.maxInputBytes) return pictureFailure(INPUT_TOO_LARGE);
+    return withInput(bytes, pictureFailure, (at, length) => describeAt(at, length, options));
+  }
+
+  // The record's pixels as copies of their own, or (copy false) as views
+  // into the module's memory, valid only until the record is released.
+  function readDecoded(record, copy = true) {
     const width = i32(record);
     const height = i32(record + 4);
     const depth = i32(record + 8);
@@ -122,33 +140,64 @@ function makeCore(ex) {
     const indicesAt = u32(record + 16);
     const rgbaAt = u32(record + 20);
     const buffer = ex.memory.buffer;
+    const take = (Type, at, count) => (copy ? new Type(buffer.slice(at, at + count * Type.BYTES_PER_ELEMENT)) : new Type(buffer, at, count));
     return {
       ok: true,
       width,
       height,
       depth,
-      palette: depth < 24 ? new Uint32Array(buffer.slice(record + 24, record + 24 + 4 * colours)) : null,
-      indices: indicesAt !== 0 ? new Uint8Array(buffer.slice(indicesAt, indicesAt + pixels)) : null,
-      rgba: rgbaAt !== 0 ? new Uint8ClampedArray(buffer.slice(rgbaAt, rgbaAt + 4 * pixels)) : null,
+      palette: depth < 24 ? take(Uint32Array, record + 24, colours) : null,
+      indices: indicesAt !== 0 ? take(Uint8Array, indicesAt, pixels) : null,
+      rgba: rgbaAt !== 0 ? take(Uint8ClampedArray, rgbaAt, 4 * pixels) : null,
     };
   }
 
   // Frame -1 is the whole picture (an IPQ stacked, the first frame on top);
   // 0 to frameCount - 1 one IPQ frame. options.indices / options.rgba
   // (both true unless false) leave out what the caller does not need.
+  // options.within(picture), when given, is handed the pixels as views into
+  // the module's memory (no copy, valid only during the call) and its answer
+  // is the decode's: a thumbnail leaves no picture-sized garbage behind.
+  function decodeAt(at, length, frame = -1, options = {}) {
+    const want = (options.indices === false ? 0 : WANT_INDICES) | (options.rgba === false ? 0 : WANT_RGBA);
+    const code = ex.fc_decode(at, length, frame | 0, want, scratch);
+    if (code !== 0) return pictureFailure(code);
+    const record = u32(scratch);
+    try {
+      return options.within ? options.within(readDecoded(record, false)) : readDecoded(record);
+    } finally {
+      ex.fc_release(record);
+    }
+  }
+
   function decode(bytes, frame = -1, options = {}) {
     if (bytes.length > limits.maxInputBytes) return pictureFailure(INPUT_TOO_LARGE);
-    const want = (options.indices === false ? 0 : WANT_INDICES) | (options.rgba === false ? 0 : WANT_RGBA);
-    return withInput(bytes, pictureFailure, (at, length) => {
-      const code = ex.fc_decode(at, length, frame | 0, want, scratch);
-      if (code !== 0) return pictureFailure(code);
-      const record = u32(scratch);
-      try {
-        return readDecoded(record);
-      } finally {
-        ex.fc_release(record);
-      }
-    });
+    return withInput(bytes, pictureFailure, (at, length) => decodeAt(at, length, frame, options));
+  }
+
+  // A file copied into the module's memory once, for as many questions as
+  // a job asks of it: sniff(), describe(options), decode(frame, options),
+  // each answering as the calls above do; release() frees the copy.
+  function load(bytes) {
+    if (bytes.length > limits.maxInputBytes) return pictureFailure(INPUT_TOO_LARGE);
+    const at = copyIn(bytes);
+    if (at === 0) return pictureFailure(NO_MEMORY);
+    const { length } = bytes;
+    let released = false;
+    const ask = (onFailure, use) => {
+      if (released) throw new Error('the file was released from the module');
+      return trapped(onFailure, use);
+    };
+    return {
+      ok: true,
+      sniff: () => ask(() => null, () => sniffAt(at, length)),
+      describe: (options) => ask(pictureFailure, () => describeAt(at, length, options)),
+      decode: (frame, options) => ask(pictureFailure, () => decodeAt(at, length, frame, options)),
+      release() {
+        if (!released) ex.free(at);
+        released = true;
+      },
+    };
   }
 
   // The 16-byte head: how many directory bytes follow it.
@@ -207,6 +256,7 @@ function makeCore(ex) {
     sniff,
     describe,
     decode,
+    load,
     vfsHead,
     vfsList,
     // The module's memory in bytes: it grows to the largest picture decoded and stays.

@@ -1,3 +1,6 @@
+// shared/ holds what every part uses: the page's words (this file), member
+// names, the facts table and the status line.
+//
 // The page's words in English and Japanese, as the browser's language says.
 const en = {
   title: 'F&C viewer',

@@ -1,7 +1,8 @@
 // Any member as bytes: offset, sixteen bytes in hex, and the characters they
 // read as in code page 932, a page of 4 KiB at a time, read only when shown,
 // so that a member of hundreds of MB opens at once.
-import { t } from './i18n.js';
+import { t } from '../shared/i18n.js';
+import { readBytes } from '../files/bytes.js';
 
 const PAGE = 4096;
 const hex = (n, width) => n.toString(16).toUpperCase().padStart(width, '0');
@@ -62,7 +63,7 @@ export function showHex(blob, { body, bar, facts }) {
     n = Math.max(0, Math.min(pages - 1, n));
     const mine = ++reading;
     const start = n * PAGE;
-    const bytes = new Uint8Array(await blob.slice(start, Math.min(blob.size, start + PAGE)).arrayBuffer());
+    const bytes = await readBytes(blob, start, start + PAGE);
     if (mine !== reading) return;
     page = n;
     pre.textContent = hexLines(bytes, start);

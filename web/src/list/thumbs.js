@@ -3,8 +3,8 @@
 // painted together once a frame, and kept as small bitmaps for the
 // MAX_KEPT items seen last, so that scrolling back shows them at once
 // while memory stays bounded in an archive of thousands of pictures.
-import { state, PICTURES } from './state.js';
-import { bytesOf, sniffItem } from './sources.js';
+import { state, PICTURES } from '../view/state.js';
+import { bytesOf, sniffItem } from '../files/sources.js';
 import { markBroken, updateRow } from './rows.js';
 
 const THUMB = 96;

@@ -2,10 +2,11 @@
 // encode` encodes them (an IPQ takes one frame from each PNG, in order) and
 // offered as a download once the module has decoded the file again and
 // found it equal.
-import { report } from './report.js';
-import { t } from './i18n.js';
-import { download } from './saving.js';
+import { report } from '../shared/report.js';
+import { t } from '../shared/i18n.js';
+import { download } from '../export/saving.js';
 import { readPng } from './pngread.js';
+import { readBytes } from '../files/bytes.js';
 
 const stem = (name) => name.replace(/\.png$/i, '');
 
@@ -14,7 +15,7 @@ export async function encodePngFiles(kind, files, writers) {
   const out = `${stem(files[0].name)}.${kind}`;
   const pictures = [];
   for (const file of files) {
-    const read = await readPng(new Uint8Array(await file.arrayBuffer()), file.name);
+    const read = await readPng(await readBytes(file), file.name);
     if (!read.ok) return report(read.message, true);
     pictures.push(read.picture);
   }

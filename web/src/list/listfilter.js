@@ -2,7 +2,7 @@
 // anywhere in it, or a pattern as `fcview extract` takes one: '*' any run of
 // characters, '?' one, ASCII letters in either case) and by kind, and a sort
 // by name, size or kind.
-import { t } from './i18n.js';
+import { t } from '../shared/i18n.js';
 
 // Names are text of code page 932 (or %XX escapes): every character is one
 // UTF-16 unit, so the match runs on the strings themselves.

@@ -1,7 +1,7 @@
 // The keyboard: the list's arrows, pages, Home and End, Enter and Backspace;
 // in the picture view the viewer's keys first, then the next picture.
 import { state, current } from './state.js';
-import { gridColumns, select } from './listview.js';
+import { gridColumns, select } from '../list/listview.js';
 import { activate, saveAddress, stepPicture, up } from './navigate.js';
 
 export function onKey(event) {

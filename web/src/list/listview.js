@@ -1,13 +1,16 @@
+// list/ holds the list and its grid: the windows (virtual.js), rows and
+// cells (rows.js), thumbnails (thumbs.js), filter and sort (listfilter.js).
+//
 // The list of the current level and its grid of thumbnails, both seen
 // through windows (only what is on screen is made), the filter and the sort
 // that choose what they show, and the selection they share.
-import { $, state, current } from './state.js';
-import { sniffAll } from './sources.js';
+import { $, state, current } from '../view/state.js';
+import { sniffAll } from '../files/sources.js';
 import { bindCell, bindRow, makeCellNode, makeRowNode, markSelected, releaseNode, updateRow } from './rows.js';
 import { hideThumb, showThumb } from './thumbs.js';
 import { createWindow } from './virtual.js';
 import { viewOf } from './listfilter.js';
-import { t } from './i18n.js';
+import { t } from '../shared/i18n.js';
 
 const ROW = 22;
 const CELL = { width: 112, height: 132, gap: 6, pad: 8 };

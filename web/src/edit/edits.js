@@ -5,9 +5,10 @@
 // The new archive is planned by the writers module exactly as fcview lays
 // it out: with replacements only, as `fcview replace`; with members added,
 // removed or renamed, as `fcview pack` of the resulting members in order.
-import { forgetThumb } from './thumbs.js';
-import { listArchive, makeItem, sniffItem } from './sources.js';
-import { memberText } from './names.js';
+import { forgetThumb } from '../list/thumbs.js';
+import { listArchive, makeItem, sniffItem } from '../files/sources.js';
+import { readBytes, spanOf } from '../files/bytes.js';
+import { memberText } from '../shared/names.js';
 import { layoutParts } from './writers.js';
 
 export const isEdited = (item) => Boolean(item.edit);
@@ -28,8 +29,7 @@ function remember(item) {
 // The item's bytes changed: what the page knew of them goes. (Its Blob is
 // set here: the one makeItem would slice is of the bytes it was made with.)
 export function rereadItem(item, { source, start, size }) {
-  const sliced = start === 0 && size === source.size ? source : source.slice(start, start + size);
-  Object.assign(item, { source, start, size, sliced, kind: undefined, error: null, sniffing: null });
+  Object.assign(item, { source, start, size, sliced: spanOf(source, start, size), kind: undefined, error: null, sniffing: null });
   forgetThumb(item);
   return sniffItem(item);
 }
@@ -88,7 +88,7 @@ function members(list) {
 
 async function headOf(list) {
   const count = list.items.filter((i) => !i.edit?.added).length;
-  list.head ??= new Uint8Array(await list.archive.slice(0, 16 + 32 * count).arrayBuffer());
+  list.head ??= await readBytes(list.archive, 0, 16 + 32 * count);
   return list.head;
 }
 
@@ -115,7 +115,7 @@ function withMember(layout, inputs, items) {
 // The new archive as one Blob of slices and new bytes (nothing is copied),
 // read back: its directory must list the planned members, by name and size.
 export async function buildArchive(plan, archive) {
-  const parts = layoutParts(plan.layout, (from, size) => archive.slice(from, from + size), (k) => plan.inputs[k].blob);
+  const parts = layoutParts(plan.layout, (from, size) => spanOf(archive, from, size), (k) => plan.inputs[k].blob);
   const blob = new Blob(parts, { type: 'application/octet-stream' });
   if (blob.size !== plan.layout.size) return { ok: false, message: 'the archive made is not the size planned' };
   const listing = await listArchive(blob, null);

@@ -1,9 +1,14 @@
+// files/ holds reading files and decoding them: the one reader of bytes
+// (bytes.js), what was opened (this file), the workers (pool.js, worker.js,
+// jobs.js) and the core's calls (core.js).
+//
 // What the user opened, as lists of items. An item is a Blob (a File, or a
 // slice of an archive: slicing reads nothing) with a name, a path for the
 // address, its size and its kind by content once known. Archives are read as
 // their head, their directory and, on demand, each member.
-import { memberText } from './names.js';
-import { sniffOther } from './kinds.js';
+import { memberText } from '../shared/names.js';
+import { sniffOther } from '../preview/kinds.js';
+import { readBytes, spanOf } from './bytes.js';
 
 let core = null;
 export function useCore(c) {
@@ -17,8 +22,7 @@ export function useCore(c) {
 // makes no function per member.
 const ITEM = {
   get blob() {
-    const { source, start, size } = this;
-    if (!this.sliced) this.sliced = start === 0 && size === source.size ? source : source.slice(start, start + size);
+    this.sliced ??= spanOf(this.source, this.start, this.size);
     return this.sliced;
   },
 };
@@ -43,19 +47,17 @@ const known = (kind) => {
   return KNOWN.get(kind);
 };
 
-// What a worker job takes: the source and the span (the worker slices it).
+// What a worker job takes: the source and the span. The pool reads just
+// that span (files/bytes.js) and hands the bytes to the worker. The kind,
+// once known, spares the worker a look at the head.
 export function bytesOf(item) {
-  return { blob: item.source, start: item.start, end: item.start + item.size };
-}
-
-async function head(blob, count) {
-  return new Uint8Array(await blob.slice(0, Math.min(count, blob.size)).arrayBuffer());
+  return { blob: item.source, start: item.start, end: item.start + item.size, kind: item.kind };
 }
 
 // The item's kind by its first 64 bytes: 'ipf', 'ipq', 'mcg', 'vfs' or null.
 export function sniffItem(item) {
   if (!item.sniffing) {
-    item.sniffing = head(item.source.slice(item.start, item.start + Math.min(64, item.size)), 64).then(
+    item.sniffing = readBytes(item.source, item.start, item.start + Math.min(64, item.size)).then(
       // A member is previewed whatever it holds; a file of its own only when it is an F&C file.
       (bytes) => (item.kind = core.sniff(bytes) ?? (item.archive ? sniffOther(bytes) : null)),
       (error) => {
@@ -86,7 +88,7 @@ async function sniffSpans(members, onEach) {
     const end = Math.max(...group.map(headEnd));
     let bytes = null;
     try {
-      bytes = new Uint8Array(await group[0].archive.slice(start, end).arrayBuffer());
+      bytes = await readBytes(group[0].archive, start, end);
     } catch {
       bytes = null;
     }
@@ -130,9 +132,9 @@ export async function sniffAll(items, onEach, width = 16) {
 
 // The members of a VFS archive: {ok, items} or {ok: false, message}.
 export async function listArchive(blob, prefix) {
-  const first = core.vfsHead(await head(blob, 16));
+  const first = core.vfsHead(await readBytes(blob, 0, 16));
   if (!first.ok) return first;
-  const directory = await head(blob, 16 + first.directoryBytes);
+  const directory = await readBytes(blob, 0, 16 + first.directoryBytes);
   const listing = core.vfsList(directory, blob.size);
   if (!listing.ok) return listing;
   const items = listing.members.map((m, entry) => {

@@ -4,7 +4,7 @@
 // what the F&C formats cannot hold (16-bit samples, more than 2^28 pixels,
 // any pixel not fully opaque). The image data is inflated by the browser's
 // DecompressionStream, never past the size the header promises.
-import { crc32 } from './png.js';
+import { crc32 } from '../export/png.js';
 
 const SIGNATURE = [0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a];
 const NOT_OPAQUE = 'has pixels that are not fully opaque; these formats hold no transparency';

@@ -1,9 +1,9 @@
 // The elements a list row and a grid cell are made of, bound in turn to
 // whichever item scrolls into their place, and what they say of it: its
 // name, size and kind, why it is broken, whether it is chosen.
-import { $, state } from './state.js';
-import { report } from './report.js';
-import { t, lang } from './i18n.js';
+import { $, state } from '../view/state.js';
+import { report } from '../shared/report.js';
+import { t, lang } from '../shared/i18n.js';
 
 const sizeFormat = new Intl.NumberFormat(lang === 'ja' ? 'ja-JP' : 'en-US');
 

@@ -1,14 +1,18 @@
+// preview/ holds the members that are no F&C file: this file picks the view;
+// kinds.js tells them apart; text, bytes, and sounds and pictures the browser reads.
+//
 // A member that is no F&C file, shown by what it holds: text, a sound or a
 // picture the browser knows, else its bytes. A sound or picture the browser
 // cannot read says so, and its bytes are shown instead.
-import { $, baseName } from './state.js';
+import { $, baseName } from '../view/state.js';
 import { showText, MAX_TEXT } from './textview.js';
 import { showHex } from './hexview.js';
 import { closeMedia, showImage, showSound } from './mediaview.js';
 import { IMAGES, SOUNDS } from './kinds.js';
-import { formatSize } from './rows.js';
-import { showFacts } from './facts.js';
-import { t } from './i18n.js';
+import { formatSize } from '../list/rows.js';
+import { showFacts } from '../shared/facts.js';
+import { t } from '../shared/i18n.js';
+import { readBytes } from '../files/bytes.js';
 
 let serial = 0;
 
@@ -38,7 +42,7 @@ export async function openPreview(item, { report, download }) {
   view.facts([]);
   let note = null;
   if (item.kind === 'text' && item.size <= MAX_TEXT) {
-    const bytes = new Uint8Array(await item.blob.arrayBuffer());
+    const bytes = await readBytes(item.blob);
     if (mine !== serial) return { ok: false, cancelled: true };
     if (showText(bytes, view)) return shown(item, { ok: true });
     note = t.notText;

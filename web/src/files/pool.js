@@ -1,12 +1,13 @@
 // A small pool of decoding workers. A job waits in a queue (most urgent
 // first) until a worker has room: each takes a few at once, so that the next
-// one's bytes are read while it decodes. The page reads a job's bytes
-// (`blob.slice(start, end).arrayBuffer()`, just that range) and transfers
-// them to the worker: WebKit's workers cannot read a Blob when the page comes
-// from file://, the page itself can, and a transfer copies nothing. Cancelling a waiting job drops it; a
+// one's bytes are read while it decodes. The page reads a job's bytes (just
+// its range, files/bytes.js) and transfers them to the worker, which copies
+// nothing. Cancelling a waiting job drops it; a
 // job handed out but not begun is skipped by its worker; cancelling the one
 // a worker is busy with ends that worker, whose place a fresh one takes (its
 // other jobs go back to the queue), so that a superseded decode never runs on.
+import { readBytes } from './bytes.js';
+
 const KEEP_MEMORY = 192 * 1048576;
 const PER_WORKER = 6;
 
@@ -82,8 +83,8 @@ export function createPool({ size, workerUrl, wasm, maxInputBytes }) {
   // its size.
   function read({ blob, start = 0, end = blob.size }) {
     if (end - start > maxInputBytes) return Promise.resolve({ size: end - start });
-    return blob.slice(start, end).arrayBuffer().then(
-      (bytes) => ({ bytes }),
+    return readBytes(blob, start, end).then(
+      (bytes) => ({ bytes: bytes.buffer }),
       (error) => ({ readError: String(error?.message || error) }),
     );
   }

@@ -1,3 +1,6 @@
+// edit/ holds editing archives and making F&C pictures: the controls (this
+// file), the pending changes (edits.js), PNG reading and the writers' module.
+//
 // The editing controls: on an opened archive, replace the chosen member (a
 // PNG becomes the member's own kind of picture; any other file goes in as
 // it is), add files or a folder's files, remove, rename, undo a member's
@@ -6,18 +9,19 @@
 // the file saved again. The writers module is loaded on the first of these. Each
 // refusal is one sentence naming the file and its cause, and leaves
 // everything as it was.
-import { $, state, current, selectedItem, baseName, PICTURES } from './state.js';
-import { report } from './report.js';
-import { t } from './i18n.js';
-import { renderList } from './listview.js';
-import { openPicture } from './navigate.js';
-import { download } from './saving.js';
-import { memberBytes } from './names.js';
+import { $, state, current, selectedItem, baseName, PICTURES } from '../view/state.js';
+import { report } from '../shared/report.js';
+import { t } from '../shared/i18n.js';
+import { renderList } from '../list/listview.js';
+import { openPicture } from '../view/navigate.js';
+import { download } from '../export/saving.js';
+import { memberBytes } from '../shared/names.js';
 import { loadWriters } from './writers.js';
 import { readPng, isPng } from './pngread.js';
 import { addItem, buildArchive, dropAdded, pendingItems, planArchive, removeItem, renameItem, replaceItem, undoItem, unsaved } from './edits.js';
 import { encodePngFiles } from './encodeui.js';
-import { droppedFiles } from './sources.js';
+import { droppedFiles } from '../files/sources.js';
+import { readBytes } from '../files/bytes.js';
 
 const EDIT_BUTTONS = ['edit-replace', 'edit-add', 'edit-add-folder', 'edit-remove', 'edit-rename'];
 
@@ -46,12 +50,8 @@ function target(loose = false) {
   return { list, item };
 }
 
-async function bytes(file) {
-  return new Uint8Array(await file.arrayBuffer());
-}
-
 // A file named .png or starting as a PNG is read as one (and refused when it is none).
-const looksPng = async (file) => /\.png$/i.test(file.name) || isPng(await bytes(file.slice(0, 8)));
+const looksPng = async (file) => /\.png$/i.test(file.name) || isPng(await readBytes(file, 0, 8));
 
 // The member's new bytes: PNG files encoded to the member's own picture kind, else the one file as it is.
 async function newBytes(item, files, writers) {
@@ -61,7 +61,7 @@ async function newBytes(item, files, writers) {
   }
   const pictures = [];
   for (const file of files) {
-    const read = await readPng(await bytes(file), file.name);
+    const read = await readPng(await readBytes(file), file.name);
     if (!read.ok) return read;
     pictures.push(read.picture);
   }
@@ -98,9 +98,9 @@ async function whenDone(list, item, frame = -1) {
 // The IPQ member's bytes with one frame made of a PNG in the member's own
 // palette: every other frame and every offset stay as they were.
 async function frameBytes(item, frame, file, writers) {
-  const read = await readPng(await bytes(file), file.name);
+  const read = await readPng(await readBytes(file), file.name);
   if (!read.ok) return read;
-  const made = writers.replaceFrame(await bytes(item.blob), frame, read.picture);
+  const made = writers.replaceFrame(await readBytes(item.blob), frame, read.picture);
   if (!made.ok) return { ok: false, message: `${made.picture === undefined ? item.name : file.name}: ${made.message}` };
   return { ok: true, blob: new Blob([made.bytes]) };
 }

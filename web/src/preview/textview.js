@@ -3,7 +3,7 @@
 // from match to match, and "Save as UTF-8". Bytes no encoding reads are
 // shown as bytes instead.
 import { decodeText } from './kinds.js';
-import { t } from './i18n.js';
+import { t } from '../shared/i18n.js';
 
 // A text larger than this is shown as bytes, a page at a time.
 export const MAX_TEXT = 16 * 1048576;

@@ -2,7 +2,7 @@
 // an <audio> or <img> element as a Blob URL (nothing is copied), with what
 // the browser tells of them, or why it cannot.
 import { MIME } from './kinds.js';
-import { t } from './i18n.js';
+import { t } from '../shared/i18n.js';
 
 let url = null;
 

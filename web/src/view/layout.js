@@ -2,7 +2,7 @@
 // not fit a narrow toolbar sits in a menu behind one button; on a phone the
 // list and the thumbnails take turns, and a picture takes the whole width.
 import { $ } from './state.js';
-import { t } from './i18n.js';
+import { t } from '../shared/i18n.js';
 
 function setMenu(open) {
   document.body.classList.toggle('menu-open', open);

@@ -1,11 +1,14 @@
+// export/ holds what the page saves: the picture as PNG (png.js), a member as
+// it is, and ZIPs of a list (zipexport.js, zipwriter.js).
+//
 // What the page saves: the shown picture as PNG, a member's bytes as they
 // are, and every picture of the list as one ZIP.
-import { $, state, current, selectedItem, baseName } from './state.js';
-import { report } from './report.js';
-import { bytesOf } from './sources.js';
-import { frameFileName } from './names.js';
+import { $, state, current, selectedItem, baseName } from '../view/state.js';
+import { report } from '../shared/report.js';
+import { bytesOf } from '../files/sources.js';
+import { frameFileName } from '../shared/names.js';
 import { exportZip } from './zipexport.js';
-import { t } from './i18n.js';
+import { t } from '../shared/i18n.js';
 
 export function download(blob, name) {
   const a = document.createElement('a');

@@ -1,15 +1,19 @@
+// view/ holds what is shown and moving around it: navigating (this file), the
+// shared state, the picture viewer, touch, keys, the layout, the address and
+// the installed app.
+//
 // Moving around: into an archive or a picture, up again, the next picture,
 // opening what the user picked, and the address that names where the page is.
 import { $, state, current, selectedItem, PICTURES } from './state.js';
-import { report } from './report.js';
-import { makeItem, listArchive, sniffAll, sniffItem } from './sources.js';
-import { markBroken, updateRow } from './rows.js';
-import { renderList, select } from './listview.js';
+import { report } from '../shared/report.js';
+import { makeItem, listArchive, sniffAll, sniffItem } from '../files/sources.js';
+import { markBroken, updateRow } from '../list/rows.js';
+import { renderList, select } from '../list/listview.js';
 import { writeHash } from './address.js';
-import { t } from './i18n.js';
-import { closePreview, openPreview } from './preview.js';
-import { download } from './saving.js';
-import { unsaved } from './edits.js';
+import { t } from '../shared/i18n.js';
+import { closePreview, openPreview } from '../preview/preview.js';
+import { download } from '../export/saving.js';
+import { unsaved } from '../edit/edits.js';
 
 // Leaving an archive with changes not saved drops them: the user says so first.
 const mayLeave = (lists) => !lists.some(unsaved) || confirm(t.discardEdits);

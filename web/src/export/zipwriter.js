@@ -4,6 +4,7 @@
 // is found by reading them once, a piece at a time. Without ZIP64 a ZIP holds
 // at most 65,535 files and 4 GiB.
 import { crc32 } from './png.js';
+import { forEachPiece } from '../files/bytes.js';
 
 const PIECE = 8 * 1048576;
 const FLUSH = 32 * 1048576;
@@ -33,9 +34,7 @@ function header(signature, fields, name) {
 
 export async function blobCrc(blob, signal) {
   let crc = 0;
-  for (let at = 0; at < blob.size && !signal?.cancelled; at += PIECE) {
-    crc = crc32(new Uint8Array(await blob.slice(at, Math.min(blob.size, at + PIECE)).arrayBuffer()), crc);
-  }
+  await forEachPiece(blob, PIECE, (bytes) => (crc = crc32(bytes, crc)), signal);
   return crc;
 }
 

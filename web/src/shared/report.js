@@ -1,5 +1,5 @@
 // The status line and the log behind it: every message the page gives.
-import { $ } from './state.js';
+import { $ } from '../view/state.js';
 
 const KEEP = 500;
 

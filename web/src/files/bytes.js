@@ -1,0 +1,28 @@
+// The one place the page reads the bytes of a File or a Blob; every other
+// part asks here. A slice reads nothing; a read takes just its range (never
+// a whole archive), into a buffer of its own that a worker can be handed
+// without a copy. WebKit's workers cannot read a Blob when the page comes
+// from file://, so the page reads and the workers are handed bytes.
+
+// The bytes of `source` from `start`, `size` of them, as a Blob: the source
+// itself when that is all of it (each slice costs the page a round trip to
+// the browser when read).
+export function spanOf(source, start, size) {
+  return start === 0 && size === source.size ? source : source.slice(start, start + size);
+}
+
+// The bytes from `start` up to `end` (clipped to the Blob), in a buffer of their own.
+export async function readBytes(blob, start = 0, end = blob.size) {
+  const from = Math.min(start, blob.size);
+  const to = Math.max(from, Math.min(end, blob.size));
+  const whole = from === 0 && to === blob.size;
+  return new Uint8Array(await (whole ? blob : blob.slice(from, to)).arrayBuffer());
+}
+
+// The bytes a piece at a time, in order, so that a large Blob is never held
+// whole; stops early once `signal.cancelled` is set.
+export async function forEachPiece(blob, pieceBytes, use, signal = null) {
+  for (let at = 0; at < blob.size && !signal?.cancelled; at += pieceBytes) {
+    use(await readBytes(blob, at, at + pieceBytes));
+  }
+}
