@@ -5,7 +5,7 @@
 
 #include "common/progress.h"
 #include "container/picture_image.h"
-#include "picture_filter/decode_picture.h"
+#include "picture_filter/dib_target.h"
 
 // The LZSS window is the 4096 bytes before the write position: a cleared
 // lead-in stands for the window's starting zeros, so the unpacked data lie in

@@ -1,6 +1,6 @@
 #pragma once
 #include "container/picture_image.h"
-#include "picture_filter/decode_picture.h"
+#include "picture_filter/dib_target.h"
 
 // Fills the DIB's 256-entry colour table from the container's "pal " chunk:
 // the k-th set bit of the presence bitmap (index 0 is the top bit of its

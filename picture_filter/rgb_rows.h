@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "picture_filter/decode_picture.h"
+#include "picture_filter/dib_target.h"
 
 // Writes the DIB's `width` x dib.Rows pixels of `depth` bits (1, 4, 8 or 24)
 // as RGB rows `rgbStride` bytes apart, top row first. Palette pixels take

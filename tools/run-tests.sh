@@ -382,6 +382,7 @@ check_codec_package() {
 }
 run_check codec-package check_codec_package
 run_check plugin-imports check_plugin_imports
+run_check import-picture python3 tools/check-imports.py
 run_check samples-current check_samples_current
 
 # The Wine environment ends here rather than at exit, so that what it leaves
