@@ -103,7 +103,8 @@ struct Parser {
   std::vector<LzCode> Codes;
 };
 
-void Link(Parser& p, size_t position) {
+// Inline: called for nearly every position, from three places.
+inline void Link(Parser& p, size_t position) {
   const uint32_t hash = HashAt(p.Data + position);
   p.Chain[position & p.ChainMask] = p.Head[hash];
   p.Head[hash] = static_cast<uint32_t>(position);
