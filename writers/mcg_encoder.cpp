@@ -92,7 +92,10 @@ LzRules McgRules() {
   rules.CommitLength = 12;
   rules.NearDistance = 3;
   rules.NearCommitLength = 8;
-  rules.TakenReach = 4; // every code costs the same: a few positions do
+  // Every code costs the same: letting the codes before a taken one reach into
+  // it gains next to nothing (at most 0.01% on the benchmark pictures) and costs
+  // an eighth of the work on 24-bit pictures.
+  rules.TakenReach = 0;
   rules.ChainSteps = 64;
   // Copies of at most 18 bytes, so many searches: a copy of 6 bytes or more
   // carried on from the position before serves without one (and keeps a
