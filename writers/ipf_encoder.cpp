@@ -122,11 +122,15 @@ LzRules IpfRules() {
   rules.OverlapFrom = OverlapSafeDistance;
   rules.CodeCost = CodeWithOperands;
   for (int value = 0; value < 256; ++value) rules.LiteralCost[value] = static_cast<uint8_t>(LiteralCost(value));
-  rules.CommitLength = 32;
+  // Every code costs 3 bytes: a run or copy of 6 or more is hardly ever bettered
+  // by cutting it for the codes around it (the benchmark pictures grow by at
+  // most 0.3% against weighing every one), and taking it saves the search and
+  // the weighing at each of its positions.
+  rules.CommitLength = 6;
   rules.TakenReach = 32;
   rules.ChainSteps = 64;
-  // A long code is taken unless one longer starts within the next two positions.
-  rules.Lookahead = 2;
+  // A long code is taken unless one longer starts at the next position.
+  rules.Lookahead = 1;
   return rules;
 }
 

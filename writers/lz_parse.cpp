@@ -103,7 +103,8 @@ struct Parser {
   std::vector<LzCode> Codes;
 };
 
-void Link(Parser& p, size_t position) {
+// Inline: called for nearly every position, from three places.
+inline void Link(Parser& p, size_t position) {
   const uint32_t hash = HashAt(p.Data + position);
   p.Chain[position & p.ChainMask] = p.Head[hash];
   p.Head[hash] = static_cast<uint32_t>(position);
@@ -356,7 +357,9 @@ std::vector<LzCode> ParseFast(const uint8_t* data, size_t size, const LzRules& r
     misses = run < HashedBytes && copy.Length == 0 ? misses + 1 : 0;
     const bool runWins = run >= copy.Length;
     const size_t found = runWins ? run : copy.Length;
-    if (found >= rules.CommitLength && found > pending.Length) {
+    const size_t distance = runWins ? 1 : copy.Distance;
+    const size_t commit = distance <= rules.NearDistance ? rules.NearCommitLength : rules.CommitLength;
+    if (found >= commit && found > pending.Length) {
       pendingAt = i;
       pending = runWins ? Taken{run, 1} : Taken{copy.Length, copy.Distance};
     }

@@ -85,8 +85,17 @@ LzRules McgRules() {
   rules.ZeroBefore = true; // the ring's last byte, not among the first 18 written
   rules.CodeCost = ReferenceBits;
   for (uint8_t& cost : rules.LiteralCost) cost = LiteralBits;
-  rules.CommitLength = LongestReference;
-  rules.TakenReach = 4; // every code costs the same: a few positions do
+  // Taking copies of 12 bytes or more as found loses nothing against weighing
+  // them (the mixed benchmark picture even gains); below that it does, but
+  // for copies from at most three bytes back (runs, and a 24-bit pixel
+  // repeated), which are taken from 8: true-colour pictures are made of them.
+  rules.CommitLength = 12;
+  rules.NearDistance = 3;
+  rules.NearCommitLength = 8;
+  // Every code costs the same: letting the codes before a taken one reach into
+  // it gains next to nothing (at most 0.01% on the benchmark pictures) and costs
+  // an eighth of the work on 24-bit pictures.
+  rules.TakenReach = 0;
   rules.ChainSteps = 64;
   // Copies of at most 18 bytes, so many searches: a copy of 6 bytes or more
   // carried on from the position before serves without one (and keeps a
