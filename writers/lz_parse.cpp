@@ -117,6 +117,14 @@ void LinkRange(Parser& p, size_t from, size_t to) {
   to = std::min(to, p.Size >= HashedBytes ? p.Size - HashedBytes + 1 : 0);
   p.LinkedTo = std::max(p.LinkedTo, to);
   for (size_t position = from; position < to;) {
+    // Past every run seen, a byte unlike the next is linked as it is: most of
+    // a true-colour picture's positions.
+    if (position >= p.LinkedRunEnd && p.Data[position + 1] != p.Data[position]) {
+      for (; position < to && p.Data[position + 1] != p.Data[position]; ++position) Link(p, position);
+      p.LinkedRunStart = position - 1;
+      p.LinkedRunEnd = position;
+      continue;
+    }
     if (position >= p.LinkedRunEnd) {
       p.LinkedRunStart = position;
       const bool single = position + 1 == p.Size || p.Data[position + 1] != p.Data[position];
