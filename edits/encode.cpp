@@ -156,7 +156,7 @@ bool EncodeMcg(const PngPicture& picture, Bytes* file, std::string* reason, Enco
   mcg.Depth = static_cast<uint16_t>(depth);
   mcg.UnpackedSize = static_cast<int32_t>(rows.size());
   if (depth != 24) mcg.Colours = picture.Palette; // 0xRRGGBB: blue, green, red, 0 as little-endian bytes
-  mcg.Packed = EncodeMcgLzss(rows, level);
+  mcg.Packed = EncodeMcgLzss(rows, level, depth == 24);
   *file = MakeMcg(mcg);
   return true;
 }

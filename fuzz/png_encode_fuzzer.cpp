@@ -150,7 +150,7 @@ void CheckPixelCodes(const uint8_t* data, size_t size, EncodeLevel level) {
   Bytes decoded(size);
   FUZZ_CHECK(ReferenceDecodeIpf(codes.data(), codes.size(), decoded.data(), size, Progress{}, 0, 0) == ResultSuccess);
   FUZZ_CHECK(decoded == pixels);
-  const Bytes packed = EncodeMcgLzss(pixels, level);
+  const Bytes packed = EncodeMcgLzss(pixels, level, size % 2 == 1); // both rule sets, by the length's last bit
   Bytes unpacked(size + 17);
   FUZZ_CHECK(ReferenceUnpackMcg(packed.data(), packed.size(), unpacked.data(), size, Progress{}) == ResultSuccess);
   unpacked.resize(size);

@@ -104,9 +104,21 @@ LzRules McgRules() {
   return rules;
 }
 
-Bytes EncodeFast(const Bytes& unpacked) {
-  static const LzRules rules = McgRules();
-  const std::vector<LzCode> codes = ParseFast(unpacked.data(), unpacked.size(), rules);
+// True-colour rows are mostly copies of two pixels or more, from a pixel back
+// or the row above: taking every run and copy of 6 bytes or more as found
+// packs them as small as weighing them does (the benchmark's 24-bit picture
+// is even smaller) for a quarter less work. Indexed pictures lose by it.
+LzRules TrueColourRules() {
+  LzRules rules = McgRules();
+  rules.CommitLength = 6;
+  rules.NearCommitLength = 6;
+  return rules;
+}
+
+Bytes EncodeFast(const Bytes& unpacked, bool trueColour) {
+  static const LzRules indexed = McgRules();
+  static const LzRules rgb = TrueColourRules();
+  const std::vector<LzCode> codes = ParseFast(unpacked.data(), unpacked.size(), trueColour ? rgb : indexed);
   Bytes out;
   size_t items = 0, size = 0;
   for (const LzCode& code : codes) {
@@ -143,6 +155,6 @@ Bytes EncodeFast(const Bytes& unpacked) {
 
 } // namespace
 
-Bytes EncodeMcgLzss(const Bytes& unpacked, EncodeLevel level) {
-  return level == EncodeLevel::Smallest ? EncodeSmallest(unpacked) : EncodeFast(unpacked);
+Bytes EncodeMcgLzss(const Bytes& unpacked, EncodeLevel level, bool trueColour) {
+  return level == EncodeLevel::Smallest ? EncodeSmallest(unpacked) : EncodeFast(unpacked, trueColour);
 }

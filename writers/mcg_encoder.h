@@ -8,4 +8,6 @@
 #include "writers/encode_level.h"
 #include "writers/picture_writer.h"
 
-Bytes EncodeMcgLzss(const Bytes& unpacked, EncodeLevel level = EncodeLevel::Default);
+// `trueColour`: the rows are 24-bit pixels, which the default level packs
+// with rules of their own (the smallest level's bytes do not depend on it).
+Bytes EncodeMcgLzss(const Bytes& unpacked, EncodeLevel level = EncodeLevel::Default, bool trueColour = false);

@@ -277,13 +277,18 @@ TEST(Encoders, RoundTripThroughTheReferenceDecodersAtEveryLevel) {
                 ResultSuccess);
       EXPECT_EQ(picture, input) << input.size() << " bytes, level " << static_cast<int>(level);
 
-      const Bytes packed = EncodeMcgLzss(input, level);
-      Bytes out(input.size() + 17);
-      ASSERT_EQ(ReferenceUnpackMcg(packed.data(), packed.size(), out.data(), input.size(), Progress{}), ResultSuccess);
-      out.resize(input.size());
-      EXPECT_EQ(out, input) << input.size() << " bytes, level " << static_cast<int>(level);
+      for (bool trueColour : {false, true}) {
+        const Bytes packed = EncodeMcgLzss(input, level, trueColour);
+        Bytes out(input.size() + 17);
+        ASSERT_EQ(ReferenceUnpackMcg(packed.data(), packed.size(), out.data(), input.size(), Progress{}), ResultSuccess);
+        out.resize(input.size());
+        EXPECT_EQ(out, input) << input.size() << " bytes, level " << static_cast<int>(level) << ", rgb " << trueColour;
+      }
     }
   }
+  // True-colour rows keep near the smallest under their own rules.
+  EXPECT_LE(EncodeMcgLzss(gradients, EncodeLevel::Default, true).size(),
+            EncodeMcgLzss(gradients, EncodeLevel::Smallest).size() * 101 / 100);
   // Picture-like data shrink; flat data shrink a lot; the default stays near the smallest.
   const Bytes picture = PictureLikePixels(640, 200, 9);
   EXPECT_LT(EncodeIpfCodes(picture).size(), picture.size() / 2);

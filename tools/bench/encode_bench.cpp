@@ -68,7 +68,7 @@ int main(int argc, char** argv) {
       const Timed zlib1 = Best([&] { return ZlibSize(pixels, 1); });
       for (int mcg = kind == BenchTrueColour ? 1 : 0; mcg < 2; ++mcg) {
         const auto encode = [&](EncodeLevel level) {
-          return mcg ? EncodeMcgLzss(pixels, level).size() : EncodeIpfCodes(pixels, level).size();
+          return mcg ? EncodeMcgLzss(pixels, level, kind == BenchTrueColour).size() : EncodeIpfCodes(pixels, level).size();
         };
         const Timed fast = Best([&] { return encode(EncodeLevel::Default); });
         const Timed smallest = Best([&] { return encode(EncodeLevel::Smallest); }, true);

@@ -10,11 +10,13 @@
 
 namespace {
 Bytes pixels;
+bool trueColour = false;
 } // namespace
 
 // The picture's pixels, kept in the module; their address (the size from bench_size).
 FC_EXPORT("bench_pixels") const uint8_t* bench_pixels(int32_t kind, uint32_t side) {
   pixels = BenchPixels(kind, side);
+  trueColour = kind == BenchTrueColour;
   return pixels.data();
 }
 
@@ -23,5 +25,5 @@ FC_EXPORT("bench_size") uint32_t bench_size() { return static_cast<uint32_t>(pix
 // The size of the pixels' IPF codes (mcg 0) or MCG packing (mcg 1) at the level (0 default, 1 smallest).
 FC_EXPORT("bench_encode") uint32_t bench_encode(int32_t mcg, int32_t level) {
   const EncodeLevel chosen = level == 1 ? EncodeLevel::Smallest : EncodeLevel::Default;
-  return static_cast<uint32_t>(mcg ? EncodeMcgLzss(pixels, chosen).size() : EncodeIpfCodes(pixels, chosen).size());
+  return static_cast<uint32_t>(mcg ? EncodeMcgLzss(pixels, chosen, trueColour).size() : EncodeIpfCodes(pixels, chosen).size());
 }
