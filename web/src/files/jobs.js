@@ -59,6 +59,9 @@ export function makeJobs(core) {
       const { small } = picture;
       // As a bitmap, which the page shows without copying pixels on its own thread.
       const bitmap = await createImageBitmap(new ImageData(small.rgba, small.width, small.height));
+      // The bitmap has its own copy; thousands of thumbnails' pixels would
+      // otherwise wait in this worker for its next collection.
+      release(small.rgba.buffer);
       return [{ ok: true, kind, picture: true, width: small.width, height: small.height, bitmap, fullWidth: picture.width, fullHeight: picture.height }, [bitmap]];
     }),
 
