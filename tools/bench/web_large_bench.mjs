@@ -110,15 +110,21 @@ function tabMemory() {
 }
 
 const higher = (a, b) => ({ tab: Math.max(a.tab, b.tab), private: Math.max(a.private, b.private), all: Math.max(a.all, b.all) });
-const mb = (m) => `${m.tab} MB (its private ${m.private} MB; all renderers ${m.all} MB)`;
+const mb = (m) => `${m.tab} MB${m.at === undefined ? '' : ` (reached ${m.at.toFixed(0)} s in)`} (its private ${m.private} MB; all renderers ${m.all} MB)`;
 
-// The tab's memory every 250 ms until stop(): the highest figures.
+// The tab's memory every 250 ms until stop(): the highest figures, and when
+// (seconds after the start) the tab's was reached.
 function sampler() {
-  let peak = tabMemory();
+  const started = Date.now();
+  let peak = { ...tabMemory(), at: 0 };
+  const take = () => {
+    const now = tabMemory();
+    peak = { ...higher(peak, now), at: now.tab > peak.tab ? (Date.now() - started) / 1000 : peak.at };
+  };
   let running = true;
   const sampling = (async () => {
     while (running) {
-      peak = higher(peak, tabMemory());
+      take();
       await new Promise((r) => setTimeout(r, 250));
     }
   })();
@@ -126,7 +132,8 @@ function sampler() {
     async stop() {
       running = false;
       await sampling;
-      return higher(peak, tabMemory());
+      take();
+      return peak;
     },
   };
 }
