@@ -13,13 +13,15 @@
 //    the tab's memory sampled all along, from the moment the file is handed over.
 // 4. The archive of 1. saved whole as a ZIP of every member: time and the
 //    tab's memory at most while it is written.
-// The tab's memory is what a task manager shows for Chromium's renderer
-// processes together (the page's and its workers' process, and any other
-// renderer the browser started): their resident memory (Rss), summed; their
-// private memory (Private_Clean and Private_Dirty) follows in brackets, and
-// the largest single renderer's resident memory (the page's own process,
-// where its workers run too; Chromium may keep a spare renderer and one for
-// its own WebUI beside it). Only the browsers this script started count.
+// The tab's memory is what a task manager shows for it: the resident memory
+// (Rss) of the renderer process that serves the page, which runs the page's
+// dedicated workers too (it is the renderer with threads named
+// DedicatedWorker: the page starts its decoding workers as it loads). Beside
+// it, for reference: that process's private memory (Private_Clean and
+// Private_Dirty: its Rss without the browser's code and data shared with
+// other processes), and every renderer's Rss summed (Chromium keeps a renderer
+// for its own WebUI and a spare one beside the page's, which are not the tab).
+// Only the browsers this script started count.
 import { closeSync, existsSync, mkdirSync, openSync, readFileSync, readdirSync, statSync, writeFileSync, writeSync } from 'node:fs';
 import { join } from 'node:path';
 import { pathToFileURL } from 'node:url';
@@ -54,37 +56,75 @@ function ownProcesses() {
   return [...parent.keys()].filter((pid) => pid !== String(process.pid) && mine(pid));
 }
 
-// The renderers' memory in MB: { rss, private }, each summed over every
-// renderer process, and { page }, the largest one's rss.
-function tabMemory() {
-  let rss = 0;
-  let own = 0;
-  let page = 0;
-  for (const pid of ownProcesses()) {
-    try {
-      if (!readFileSync(`/proc/${pid}/cmdline`, 'utf8').includes('--type=renderer')) continue;
-      const rollup = readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8');
-      const resident = Number(/^Rss:\s+(\d+)/m.exec(rollup)?.[1] ?? 0);
-      rss += resident;
-      page = Math.max(page, resident);
-      for (const field of rollup.matchAll(/^Private_(?:Clean|Dirty):\s+(\d+)/gm)) own += Number(field[1]);
-    } catch {
-      // The process ended between the listing and the read.
-    }
+// A renderer process's memory in kB: { rss, private }; null once it ended.
+function processMemory(pid) {
+  try {
+    const rollup = readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8');
+    let own = 0;
+    for (const field of rollup.matchAll(/^Private_(?:Clean|Dirty):\s+(\d+)/gm)) own += Number(field[1]);
+    return { rss: Number(/^Rss:\s+(\d+)/m.exec(rollup)?.[1] ?? 0), private: own };
+  } catch {
+    return null;
   }
-  return { rss: Math.round(rss / 1024), private: Math.round(own / 1024), page: Math.round(page / 1024) };
 }
 
-const higher = (a, b) => ({ rss: Math.max(a.rss, b.rss), private: Math.max(a.private, b.private), page: Math.max(a.page, b.page) });
-const mb = (m) => `${m.rss} MB (private ${m.private} MB; the page's renderer ${m.page} MB)`;
+// Whether the process runs a dedicated worker: a thread of that name.
+function runsWorkers(pid) {
+  try {
+    return readdirSync(`/proc/${pid}/task`).some((tid) => {
+      try {
+        return readFileSync(`/proc/${pid}/task/${tid}/comm`, 'utf8').startsWith('DedicatedWorker');
+      } catch {
+        return false;
+      }
+    });
+  } catch {
+    return false;
+  }
+}
 
-// The tab's memory every 250 ms until stop(): the highest figures.
+// The page's renderers found so far: once found, a renderer stays the
+// page's (a worker restarting leaves it without one for a moment); those of
+// a closed browser have ended and are no longer measured.
+const pageRenderers = new Set();
+
+// The memory in MB: { tab, private } of the page's renderer (the largest
+// renderer until the page's workers have started), { all } the Rss of every
+// renderer summed.
+function tabMemory() {
+  const renderers = ownProcesses().filter((pid) => {
+    try {
+      return readFileSync(`/proc/${pid}/cmdline`, 'utf8').includes('--type=renderer');
+    } catch {
+      return false;
+    }
+  });
+  for (const pid of renderers) if (!pageRenderers.has(pid) && runsWorkers(pid)) pageRenderers.add(pid);
+  const measured = renderers.map((pid) => ({ pid, memory: processMemory(pid) })).filter((r) => r.memory);
+  const pages = measured.filter((r) => pageRenderers.has(r.pid));
+  const largest = measured.reduce((best, r) => (!best || r.memory.rss > best.memory.rss ? r : best), null);
+  const page = pages.length > 0 ? pages.reduce((sum, r) => ({ rss: sum.rss + r.memory.rss, private: sum.private + r.memory.private }), { rss: 0, private: 0 })
+    : largest?.memory ?? { rss: 0, private: 0 };
+  const all = measured.reduce((sum, r) => sum + r.memory.rss, 0);
+  return { tab: Math.round(page.rss / 1024), private: Math.round(page.private / 1024), all: Math.round(all / 1024) };
+}
+
+const higher = (a, b) => ({ tab: Math.max(a.tab, b.tab), private: Math.max(a.private, b.private), all: Math.max(a.all, b.all) });
+const mb = (m) => `${m.tab} MB${m.at === undefined ? '' : ` (reached ${m.at.toFixed(0)} s in)`} (its private ${m.private} MB; all renderers ${m.all} MB)`;
+
+// The tab's memory every 250 ms until stop(): the highest figures, and when
+// (seconds after the start) the tab's was reached.
 function sampler() {
-  let peak = tabMemory();
+  const started = Date.now();
+  let peak = { ...tabMemory(), at: 0 };
+  const take = () => {
+    const now = tabMemory();
+    peak = { ...higher(peak, now), at: now.tab > peak.tab ? (Date.now() - started) / 1000 : peak.at };
+  };
   let running = true;
   const sampling = (async () => {
     while (running) {
-      peak = higher(peak, tabMemory());
+      take();
       await new Promise((r) => setTimeout(r, 250));
     }
   })();
@@ -92,7 +132,8 @@ function sampler() {
     async stop() {
       running = false;
       await sampling;
-      return higher(peak, tabMemory());
+      take();
+      return peak;
     },
   };
 }

@@ -26,3 +26,12 @@ export async function forEachPiece(blob, pieceBytes, use, signal = null) {
     use(await readBytes(blob, at, at + pieceBytes));
   }
 }
+
+// Gives a read buffer's memory back now rather than at the next collection:
+// paging an archive reads thousands of spans, and a renderer holds their
+// garbage (tens of MB) long after each is used. Transferring to an empty
+// buffer frees the old one's bytes at once; an engine without transfer()
+// leaves them to the collector. The buffer is empty afterwards.
+export function release(buffer) {
+  if (buffer && !buffer.detached && typeof buffer.transfer === 'function') buffer.transfer(0);
+}

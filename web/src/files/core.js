@@ -210,16 +210,26 @@ function makeCore(ex) {
     });
   }
 
+  // The names share one buffer, each member a view of its own: a buffer per
+  // name would cost an archive of 65,535 members several MB of the engine's
+  // bookkeeping.
   function readMembers(records, count) {
     const members = [];
     const bytes = heap();
     const fields = view();
+    const nameLengthAt = (i) => fields.getUint32(records + i * MEMBER_RECORD_BYTES + 20, true);
+    let total = 0;
+    for (let i = 0; i < count; i += 1) total += nameLengthAt(i);
+    const names = new Uint8Array(total);
+    let nameAt = 0;
     for (let i = 0; i < count; i += 1) {
       const at = records + i * MEMBER_RECORD_BYTES;
       const code = fields.getInt32(at + 16, true);
-      const nameLength = fields.getUint32(at + 20, true);
+      const nameLength = nameLengthAt(i);
+      names.set(bytes.subarray(at + 24, at + 24 + nameLength), nameAt);
+      nameAt += nameLength;
       members.push({
-        nameBytes: bytes.slice(at + 24, at + 24 + nameLength),
+        nameBytes: names.subarray(nameAt - nameLength, nameAt),
         offset: fields.getFloat64(at, true),
         size: fields.getUint32(at + 12, true),
         position: fields.getUint32(at + 8, true),

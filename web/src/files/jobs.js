@@ -3,6 +3,7 @@
 // questions the job asks of it, and is freed when the job ends. Each job
 // answers [result, buffers to transfer]; a failure is {ok: false, message}.
 import { encodePng } from '../export/png.js';
+import { release } from './bytes.js';
 import { shrink } from './shrink.js';
 
 const PICTURES = ['ipf', 'ipq', 'mcg'];
@@ -27,6 +28,8 @@ export function makeJobs(core) {
       return [failure(`F&C picture file larger than ${Math.round(core.limits.maxInputBytes / 1048576)} MiB`), []];
     }
     const input = core.load(new Uint8Array(bytes));
+    // The module holds its own copy now.
+    release(bytes);
     if (!input.ok) return [failure(input.message), []];
     try {
       return await use(input);
@@ -56,6 +59,9 @@ export function makeJobs(core) {
       const { small } = picture;
       // As a bitmap, which the page shows without copying pixels on its own thread.
       const bitmap = await createImageBitmap(new ImageData(small.rgba, small.width, small.height));
+      // The bitmap has its own copy; thousands of thumbnails' pixels would
+      // otherwise wait in this worker for its next collection.
+      release(small.rgba.buffer);
       return [{ ok: true, kind, picture: true, width: small.width, height: small.height, bitmap, fullWidth: picture.width, fullHeight: picture.height }, [bitmap]];
     }),
 

@@ -10,6 +10,11 @@ import { readBytes } from './bytes.js';
 
 const KEEP_MEMORY = 192 * 1048576;
 const PER_WORKER = 6;
+// A worker that has done this many jobs is replaced once its last one ends:
+// paging an archive of thousands of members leaves each worker's heap and
+// allocator holding tens of MB that only its end gives back, while a fresh
+// worker costs a few milliseconds.
+const JOBS_PER_WORKER = 500;
 
 export function createPool({ size, workerUrl, wasm, maxInputBytes }) {
   const queue = [];
@@ -18,6 +23,7 @@ export function createPool({ size, workerUrl, wasm, maxInputBytes }) {
 
   function spawn(slot) {
     slot.worker = new Worker(workerUrl);
+    slot.finished = 0;
     slot.worker.onmessage = (event) => {
       const { id, result, fatal, memory } = event.data;
       if (fatal) {
@@ -27,6 +33,7 @@ export function createPool({ size, workerUrl, wasm, maxInputBytes }) {
       const at = slot.jobs.findIndex((j) => j.id === id);
       if (at < 0) return;
       const [job] = slot.jobs.splice(at, 1);
+      slot.finished++;
       if (job.orphan) result.bitmap?.close();
       slot.failures = 0;
       if (memory > KEEP_MEMORY) restart(slot);
@@ -69,7 +76,11 @@ export function createPool({ size, workerUrl, wasm, maxInputBytes }) {
         for (const job of queue.splice(0)) job.resolve({ ok: false, message: slots[0].dead });
         return;
       }
-      const slot = alive.reduce((best, s) => (s.jobs.length < best.jobs.length ? s : best), alive[0]);
+      // A worker due for replacement takes no more jobs and is replaced once idle.
+      for (const s of alive) if (s.finished >= JOBS_PER_WORKER && s.jobs.length === 0) restart(s);
+      const open = alive.filter((s) => s.finished < JOBS_PER_WORKER);
+      if (open.length === 0) return;
+      const slot = open.reduce((best, s) => (s.jobs.length < best.jobs.length ? s : best), open[0]);
       if (queue.length === 0 || slot.jobs.length >= PER_WORKER) return;
       const job = queue.shift();
       slot.jobs.push(job);
@@ -111,7 +122,7 @@ export function createPool({ size, workerUrl, wasm, maxInputBytes }) {
   }
 
   for (let i = 0; i < size; i++) {
-    const slot = { worker: null, jobs: [], failures: 0, dead: null };
+    const slot = { worker: null, jobs: [], failures: 0, dead: null, finished: 0 };
     spawn(slot);
     slots.push(slot);
   }

@@ -8,7 +8,7 @@
 // their head, their directory and, on demand, each member.
 import { memberText } from '../shared/names.js';
 import { sniffOther } from '../preview/kinds.js';
-import { readBytes, spanOf } from './bytes.js';
+import { readBytes, release, spanOf } from './bytes.js';
 
 let core = null;
 export function useCore(c) {
@@ -107,6 +107,7 @@ async function sniffSpans(members, onEach) {
       }
       onEach?.(item);
     }
+    release(bytes?.buffer);
     i = j;
   }
 }
@@ -136,6 +137,7 @@ export async function listArchive(blob, prefix) {
   if (!first.ok) return first;
   const directory = await readBytes(blob, 0, 16 + first.directoryBytes);
   const listing = core.vfsList(directory, blob.size);
+  release(directory.buffer);
   if (!listing.ok) return listing;
   const items = listing.members.map((m, entry) => {
     const text = memberText(m.nameBytes);
