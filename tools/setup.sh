@@ -31,12 +31,14 @@ fi
 
 packages=(cmake make g++ g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine64 xvfb xauth clang
           googletest libgtest-dev libpng-dev pkg-config fonts-ipafont-gothic locales
-          # the browser viewer's core: clang's wasm32-wasi target, its libc and C++ library, its linker
-          wasi-libc libc++-14-dev-wasm32 libc++abi-14-dev-wasm32 libclang-rt-14-dev-wasm32 lld-14
+          # the browser viewer's core: clang's wasm32-wasi target, its libc and C++ library, its linker,
+          # and LLVM's archiver and disassembler (GNU ar cannot index wasm objects; the modules are checked
+          # for imports and instructions with llvm-objdump)
+          wasi-libc libc++-14-dev-wasm32 libc++abi-14-dev-wasm32 libclang-rt-14-dev-wasm32 lld-14 llvm-14
           # the Python package, which the main job builds and shows through Debian's Python and Pillow
           python3-dev pybind11-dev python3-pil)
 if [ "$selection" = all ]; then
-  packages+=(libclang-rt-14-dev libbenchmark-dev llvm-14
+  packages+=(libclang-rt-14-dev libbenchmark-dev
              # the i386 sanitizer and fuzzer builds (multilib, no i386 packages)
              libc6-dev-i386 lib32stdc++-12-dev lib32gcc-12-dev gcc-multilib qemu-user
              # the Linux image loaders: gdk-pixbuf's development files and thumbnailer, Qt 5 and 6, the MIME database
