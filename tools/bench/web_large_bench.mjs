@@ -21,8 +21,14 @@
 // Private_Dirty: its Rss without the browser's code and data shared with
 // other processes), and every renderer's Rss summed (Chromium keeps a renderer
 // for its own WebUI and a spare one beside the page's, which are not the tab).
+// The renderers together: the memory they hold between them, each resident
+// page counted once however many of them map it (the browser's code is
+// mapped into every renderer, and summing their Rss counts it once for each).
+// Pages are told apart by their physical frame (/proc/PID/pagemap, which
+// shows frames to root only); without them, the renderers' Pss summed (each
+// shared page split among the processes that map it) stands in.
 // Only the browsers this script started count.
-import { closeSync, existsSync, mkdirSync, openSync, readFileSync, readdirSync, statSync, writeFileSync, writeSync } from 'node:fs';
+import { closeSync, existsSync, mkdirSync, openSync, readFileSync, readSync, readdirSync, statSync, writeFileSync, writeSync } from 'node:fs';
 import { join } from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { launch } from '../../tests/web/browser.mjs';
@@ -56,16 +62,66 @@ function ownProcesses() {
   return [...parent.keys()].filter((pid) => pid !== String(process.pid) && mine(pid));
 }
 
-// A renderer process's memory in kB: { rss, private }; null once it ended.
+// A renderer process's memory in kB: { rss, private, pss }; null once it ended.
 function processMemory(pid) {
   try {
     const rollup = readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8');
     let own = 0;
     for (const field of rollup.matchAll(/^Private_(?:Clean|Dirty):\s+(\d+)/gm)) own += Number(field[1]);
-    return { rss: Number(/^Rss:\s+(\d+)/m.exec(rollup)?.[1] ?? 0), private: own };
+    const field = (name) => Number(new RegExp(`^${name}:\\s+(\\d+)`, 'm').exec(rollup)?.[1] ?? 0);
+    return { rss: field('Rss'), private: own, pss: field('Pss') };
   } catch {
     return null;
   }
+}
+
+// Adds the physical frames of the process's resident pages to `frames`;
+// false when they cannot be read (not root: every frame reads as 0).
+const PageEntries = 65536;
+const entries = Buffer.alloc(PageEntries * 8);
+function addResidentFrames(pid, frames) {
+  let fd;
+  try {
+    const smaps = readFileSync(`/proc/${pid}/smaps`, 'utf8');
+    fd = openSync(`/proc/${pid}/pagemap`, 'r');
+    let seen = 0;
+    let zero = 0;
+    let range = null;
+    for (const line of smaps.split('\n')) {
+      const head = /^([0-9a-f]+)-([0-9a-f]+) /.exec(line);
+      if (head) range = head;
+      const rss = /^Rss:\s+(\d+)/.exec(line);
+      if (!range || !rss || rss[1] === '0') continue;
+      const first = parseInt(range[1], 16) / 4096;
+      const pages = parseInt(range[2], 16) / 4096 - first;
+      for (let done = 0; done < pages; done += PageEntries) {
+        const n = Math.min(pages - done, PageEntries);
+        readSync(fd, entries, 0, n * 8, (first + done) * 8);
+        for (let i = 0; i < n; i++) {
+          const high = entries.readUInt32LE(i * 8 + 4);
+          if ((high & 0x80000000) === 0) continue; // not resident
+          const frame = (high & 0x7fffff) * 2 ** 32 + entries.readUInt32LE(i * 8);
+          seen++;
+          if (frame === 0) zero++;
+          frames.add(frame);
+        }
+      }
+    }
+    return seen === 0 || zero < seen;
+  } catch {
+    return true; // the process ended: it holds nothing now
+  } finally {
+    if (fd !== undefined) closeSync(fd);
+  }
+}
+
+// The renderers' memory together in kB: their resident pages, each counted once.
+function togetherMemory(measured) {
+  const frames = new Set();
+  for (const r of measured) {
+    if (!addResidentFrames(r.pid, frames)) return measured.reduce((sum, m) => sum + m.memory.pss, 0);
+  }
+  return frames.size * 4;
 }
 
 // Whether the process runs a dedicated worker: a thread of that name.
@@ -90,7 +146,7 @@ const pageRenderers = new Set();
 
 // The memory in MB: { tab, private } of the page's renderer (the largest
 // renderer until the page's workers have started), { all } the Rss of every
-// renderer summed.
+// renderer summed, { together } what the renderers hold between them.
 function tabMemory() {
   const renderers = ownProcesses().filter((pid) => {
     try {
@@ -106,11 +162,14 @@ function tabMemory() {
   const page = pages.length > 0 ? pages.reduce((sum, r) => ({ rss: sum.rss + r.memory.rss, private: sum.private + r.memory.private }), { rss: 0, private: 0 })
     : largest?.memory ?? { rss: 0, private: 0 };
   const all = measured.reduce((sum, r) => sum + r.memory.rss, 0);
-  return { tab: Math.round(page.rss / 1024), private: Math.round(page.private / 1024), all: Math.round(all / 1024) };
+  return { tab: Math.round(page.rss / 1024), private: Math.round(page.private / 1024), all: Math.round(all / 1024),
+    together: Math.round(togetherMemory(measured) / 1024) };
 }
 
-const higher = (a, b) => ({ tab: Math.max(a.tab, b.tab), private: Math.max(a.private, b.private), all: Math.max(a.all, b.all) });
-const mb = (m) => `${m.tab} MB${m.at === undefined ? '' : ` (reached ${m.at.toFixed(0)} s in)`} (its private ${m.private} MB; all renderers ${m.all} MB)`;
+const higher = (a, b) => ({ tab: Math.max(a.tab, b.tab), private: Math.max(a.private, b.private), all: Math.max(a.all, b.all),
+  together: Math.max(a.together, b.together) });
+const mb = (m) => `${m.tab} MB${m.at === undefined ? '' : ` (reached ${m.at.toFixed(0)} s in)`} (its private ${m.private} MB; ` +
+  `the renderers together ${m.together} MB, their Rss summed ${m.all} MB)`;
 
 // The tab's memory every 250 ms until stop(): the highest figures, and when
 // (seconds after the start) the tab's was reached.
@@ -119,6 +178,7 @@ function sampler() {
   let peak = { ...tabMemory(), at: 0 };
   const take = () => {
     const now = tabMemory();
+    if (process.env.FC_BENCH_TRACE) console.error(`${((Date.now() - started) / 1000).toFixed(1)} s: ${mb(now)}`);
     peak = { ...higher(peak, now), at: now.tab > peak.tab ? (Date.now() - started) / 1000 : peak.at };
   };
   let running = true;
@@ -298,7 +358,8 @@ async function wholeArchiveZip(archive) {
   }
 }
 
-// FC_BENCH_PARTS (say "members" or "huge,zip") runs only those parts.
+// FC_BENCH_PARTS (say "members" or "huge,zip") runs only those parts;
+// FC_BENCH_TRACE=1 prints every memory sample.
 const parts = (process.env.FC_BENCH_PARTS || 'huge,pictures,members,zip').split(',');
 const huge = parts.includes('huge') || parts.includes('zip') ? makeHugeArchive() : null;
 if (parts.includes('huge')) {
