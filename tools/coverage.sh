@@ -49,7 +49,7 @@ objects+=(-object "$build/tests/native_tests")
 "$profdata" merge -sparse "$profiles"/*.profraw -o "$profiles/all.profdata"
 
 # The platform-neutral code: no platform frame (win32/, gdk_pixbuf/, qt/).
-sources=(common container picture_filter archive vfs_archive ipq_archive writers fcview/png_reader.cpp)
+sources=(common container picture_filter archive vfs_archive ipq_archive writers edits fcview/png_reader.cpp)
 ignore='(/win32/|/gdk_pixbuf/|/qt/)'
 first=${objects[1]}
 rest=("${objects[@]:2}")

@@ -19,6 +19,9 @@ test('heads are told apart as text of an encoding or as data', () => {
     ['UTF-16LE holding U+FFFD, cut', bytes([0xff, 0xfe, 0x41, 0, 0xfd, 0xff, 0x42]), 'UTF-16LE (BOM)'],
     ['UTF-16BE', bytes([0xfe, 0xff, 0, 0x41, 0x30, 0x42]), 'UTF-16BE (BOM)'],
     ['a control', bytes('text\x00more'), null],
+    ['ASCII with form feed, escape and EOF', bytes('a\x0cb\x1bc\x1a'), 'ASCII'],
+    ['a control in the last three bytes, after a broken character', bytes('ABC', [0x81, 0x00]), 'ASCII'],
+    ['a control before a broken character', bytes('A\x01AAA', [0x81]), null],
     ['no character in either', bytes([0x81, 0x20, 0xff, 0xfe, 0x80, 0x7f, 0x85, 0x00, 0x41, 0x42]), null],
   ];
   for (const [label, head, encoding] of cases) {

@@ -191,6 +191,19 @@ function makeCore(ex) {
     return {
       ok: true,
       sniff: () => ask(() => null, () => sniffAt(at, length)),
+      // The kind of the part from `offset`, `partLength` bytes (clipped to
+      // the file): an archive's member heads, read as one span, are sniffed
+      // in place, with nothing made per member for the collector.
+      sniffPart(offset, partLength) {
+        if (released) throw new Error('the file was released from the module');
+        const from = Math.min(offset, length);
+        try {
+          return sniffAt(at + from, Math.min(partLength, length - from));
+        } catch (error) {
+          if (!(error instanceof WebAssembly.RuntimeError)) throw error;
+          return null;
+        }
+      },
       describe: (options) => ask(pictureFailure, () => describeAt(at, length, options)),
       decode: (frame, options) => ask(pictureFailure, () => decodeAt(at, length, frame, options)),
       release() {

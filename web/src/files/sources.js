@@ -92,6 +92,11 @@ async function sniffSpans(members, onEach) {
     } catch {
       bytes = null;
     }
+    // The span goes into the module once and each head is sniffed there:
+    // a copy and a view per member would leave tens of MB for the collector
+    // in an archive of 65,535 members.
+    const span = bytes ? core.load(bytes) : null;
+    const sniffHead = span?.ok ? (at, n) => span.sniffPart(at, n) : (at, n) => core.sniff(bytes.subarray(at, at + n));
     let since = performance.now();
     for (const item of group) {
       if (performance.now() - since > SLICE_MS) {
@@ -100,13 +105,14 @@ async function sniffSpans(members, onEach) {
       }
       if (item.kind === undefined) {
         const at = item.offset - start;
-        const head = bytes?.subarray(at, at + Math.min(64, item.size));
-        const kind = head ? core.sniff(head) ?? sniffOther(head) : null;
+        const n = Math.min(64, item.size);
+        const kind = bytes ? sniffHead(at, n) ?? sniffOther(bytes.subarray(at, at + n)) : null;
         item.kind = kind;
         item.sniffing = known(kind);
       }
       onEach?.(item);
     }
+    if (span?.ok) span.release();
     release(bytes?.buffer);
     i = j;
   }

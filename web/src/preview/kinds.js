@@ -2,7 +2,11 @@
 // a sound the browser knows, text, or other data. Text is judged on the head
 // alone here (the list shows it at once); the text view decodes the whole
 // member and falls back to bytes when it is no text after all.
-const ascii = (bytes, at, text) => [...text].every((c, i) => bytes[at + i] === c.charCodeAt(0));
+// (A loop, not an array of the text's characters: it runs for every member's head.)
+function ascii(bytes, at, text) {
+  for (let i = 0; i < text.length; i++) if (bytes[at + i] !== text.charCodeAt(i)) return false;
+  return true;
+}
 
 const MAGIC = [
   ['png', (b) => ascii(b, 0, '\x89PNG\r\n\x1a\n')],
@@ -81,12 +85,36 @@ export function decodeText(bytes, partial = false) {
   return null;
 }
 
+// Bytes that are ASCII text as they are (printable, tab, line breaks, form
+// feed, EOF and escape), and the control bytes that make any head data.
+const PLAIN = new Uint8Array(256);
+for (let b = 0x20; b < 0x7f; b++) PLAIN[b] = 1;
+for (const b of [0x09, 0x0a, 0x0c, 0x0d, 0x1a, 0x1b]) PLAIN[b] = 1;
+const isControl = (b) => (b < 0x20 || b === 0x7f) && !PLAIN[b];
+
+// 'text' or 'data' when the bytes alone tell, without decoding; else undefined.
+// Every byte plain ASCII reads as ASCII text. A control byte before the last
+// three is in the text of every encoding and every cut decodeText tries
+// (UTF-8 and code page 932 read a byte below 0x40 as itself, even after a
+// broken character), so no encoding reads the head. A head of thousands of
+// members is told this way without a string made for each.
+function plainKind(head) {
+  let plain = true;
+  for (let i = 0; i < head.length; i++) {
+    const b = head[i];
+    if (PLAIN[b]) continue;
+    if (isControl(b) && i < head.length - 3) return 'data';
+    plain = false;
+  }
+  return plain ? 'text' : undefined;
+}
+
 // The kind of a member by its head (up to 64 bytes).
 export function sniffOther(head) {
   // A UTF-16 BOM (FF FE) would also pass for an MPEG frame's sync.
   const bom = (head[0] === 0xff && head[1] === 0xfe) || (head[0] === 0xfe && head[1] === 0xff) || ascii(head, 0, '\xef\xbb\xbf');
   if (bom && decodeText(head, true)) return 'text';
   for (const [kind, test] of MAGIC) if (test(head)) return kind;
-  if (head.length > 0 && decodeText(head, true)) return 'text';
-  return 'data';
+  if (head.length === 0) return 'data';
+  return plainKind(head) ?? (decodeText(head, true) ? 'text' : 'data');
 }

@@ -59,7 +59,14 @@ function exactKana(b) {
 
 const escape = (b) => '%' + b.toString(16).toUpperCase().padStart(2, '0');
 
+// Printable ASCII but '%' stands for itself.
+const asItself = (b) => b >= 0x20 && b < 0x7f && b !== 0x25;
+
 export function memberText(bytes) {
+  // Most names are plain ASCII: made as one string, not a character at a
+  // time (an archive of 65,535 members would leave the collector hundreds of
+  // thousands of pieces).
+  if (bytes.every(asItself)) return String.fromCharCode.apply(null, bytes);
   let text = '';
   for (let i = 0; i < bytes.length; ) {
     const b = bytes[i];
