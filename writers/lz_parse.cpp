@@ -23,11 +23,6 @@ constexpr size_t HashedBytes = 3;
 constexpr size_t SkipAfter = 64;
 constexpr size_t SkipStride = 4;
 
-uint32_t HashAt(const uint8_t* p) {
-  const uint32_t v = p[0] | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16);
-  return (v * 2654435761u) >> (32 - HashBits);
-}
-
 uint64_t Load8(const uint8_t* p) {
   uint64_t v;
   std::memcpy(&v, p, 8);
@@ -39,6 +34,24 @@ uint32_t Load4(const uint8_t* p) {
   std::memcpy(&v, p, 4);
   return v;
 }
+
+// Four bytes as a number, the first the lowest on every machine: the hash of
+// the first three must not depend on the machine, or the codes chosen would.
+uint32_t Load4Little(const uint8_t* p) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+  return __builtin_bswap32(Load4(p));
+#else
+  return Load4(p);
+#endif
+}
+
+uint32_t HashOf(uint32_t bytes) { return ((bytes & 0xFFFFFF) * 2654435761u) >> (32 - HashBits); }
+
+// For the last three bytes, past which no fourth may be read.
+uint32_t HashAt(const uint8_t* p) { return HashOf(p[0] | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16)); }
+
+// Whether the first two of four bytes loaded differ.
+bool FirstTwoDiffer(uint32_t bytes) { return ((bytes ^ (bytes >> 8)) & 0xFF) != 0; }
 
 // Equal bytes at the start of two 8-byte loads that differ: the lowest set
 // bit of their difference (the first byte in memory is the lowest on a
@@ -94,6 +107,7 @@ struct Parser {
   std::vector<uint32_t> Head;
   std::vector<uint32_t> Chain; // by position modulo its size: the previous position of the same hash
   size_t ChainMask = 0;
+  size_t LoadEnd = 0;          // positions before it have four bytes to load
   size_t LinkedRunStart = 0, LinkedRunEnd = 0;
   size_t LinkedTo = 0;
   std::vector<Found> Span;
@@ -103,11 +117,21 @@ struct Parser {
   std::vector<LzCode> Codes;
 };
 
-// Inline: called for nearly every position, from three places.
-inline void Link(Parser& p, size_t position) {
-  const uint32_t hash = HashAt(p.Data + position);
+// Inline: called for nearly every position.
+inline void LinkHashed(Parser& p, size_t position, uint32_t hash) {
   p.Chain[position & p.ChainMask] = p.Head[hash];
   p.Head[hash] = static_cast<uint32_t>(position);
+}
+
+void Link(Parser& p, size_t position) {
+  const uint8_t* at = p.Data + position;
+  LinkHashed(p, position, position < p.LoadEnd ? HashOf(Load4Little(at)) : HashAt(at));
+}
+
+// The hash of the three bytes at `position` (one of the last three: byte by byte).
+uint32_t HashFor(const Parser& p, size_t position) {
+  const uint8_t* at = p.Data + position;
+  return position < p.LoadEnd ? HashOf(Load4Little(at)) : HashAt(at);
 }
 
 // Makes positions [from, to) sources for later searches, but for the inner
@@ -120,7 +144,14 @@ void LinkRange(Parser& p, size_t from, size_t to) {
     // Past every run seen, a byte unlike the next is linked as it is: most of
     // a true-colour picture's positions.
     if (position >= p.LinkedRunEnd && p.Data[position + 1] != p.Data[position]) {
-      for (; position < to && p.Data[position + 1] != p.Data[position]; ++position) Link(p, position);
+      const size_t loadTo = std::min(to, p.LoadEnd);
+      const size_t first = position;
+      for (; position < loadTo; ++position) {
+        const uint32_t bytes = Load4Little(p.Data + position);
+        if (!FirstTwoDiffer(bytes)) break;
+        LinkHashed(p, position, HashOf(bytes));
+      }
+      if (position == first) Link(p, position++); // the last position that hashes
       p.LinkedRunStart = position - 1;
       p.LinkedRunEnd = position;
       continue;
@@ -148,13 +179,14 @@ bool Ends(const uint8_t* there, const uint8_t* here, size_t at) {
 // LinkRange for the one position the search has reached, most often past
 // every run and link so far: then only linked.
 void LinkNext(Parser& p, size_t position) {
-  const bool plain = position >= p.LinkedTo && position >= p.LinkedRunEnd && position + HashedBytes <= p.Size &&
-                     p.Data[position + 1] != p.Data[position];
+  const bool loads = position < p.LoadEnd;
+  const uint32_t bytes = loads ? Load4Little(p.Data + position) : 0;
+  const bool plain = loads && position >= p.LinkedTo && position >= p.LinkedRunEnd && FirstTwoDiffer(bytes);
   if (!plain) return LinkRange(p, position, position + 1);
   p.LinkedRunStart = position;
   p.LinkedRunEnd = position + 1;
   p.LinkedTo = position + 1;
-  Link(p, position);
+  LinkHashed(p, position, HashOf(bytes));
 }
 
 // The longest copy longer than `best` (else `best` itself) among the chain
@@ -166,7 +198,7 @@ Match SearchFrom(const Parser& p, size_t position, size_t anchor, Match best) {
   const size_t limit = std::min(p.Size - position, size_t{p.Rules.LongestCopy});
   const size_t shift = anchor - position;
   const uint8_t* here = p.Data + position;
-  uint32_t candidate = p.Head[HashAt(p.Data + anchor)];
+  uint32_t candidate = p.Head[HashFor(p, anchor)];
   for (uint32_t step = 0; step < p.Rules.ChainSteps && candidate != NoPosition; ++step) {
     const size_t distance = anchor - candidate;
     if (distance > p.Rules.Window || candidate < shift) break;
@@ -324,12 +356,13 @@ size_t TakeFrom(Parser& p, size_t start, size_t at, Taken taken) {
 } // namespace
 
 std::vector<LzCode> ParseFast(const uint8_t* data, size_t size, const LzRules& rules) {
-  Parser p{data, size, rules, {}, {}, 0, 0, 0, 0, {}, {}, {}, {}, {}};
+  Parser p{data, size, rules, {}, {}, 0, 0, 0, 0, 0, {}, {}, {}, {}, {}};
   p.Head.assign(size_t{1} << HashBits, NoPosition);
   size_t chainSize = 1;
   while (chainSize <= 2 * size_t{rules.Window}) chainSize *= 2;
   p.Chain.assign(chainSize, NoPosition);
   p.ChainMask = chainSize - 1;
+  p.LoadEnd = size >= 4 ? size - 3 : 0;
   p.Span.resize(std::min(size, SpanLimit) + rules.TakenReach);
   p.Codes.reserve(size / 16);
 
