@@ -333,6 +333,15 @@ size_t UsableRun(const Parser& p, size_t position, size_t runEnd) {
   return run >= rules.ShortestCode ? run : 0;
 }
 
+// Makes the positions of codes [from, end) at one distance sources. Of a long
+// stretch repeating a pixel only the last few are: any copy of its inside is
+// also found from the pixel before it, nearer to its end, or from there.
+void LinkStretch(Parser& p, size_t from, size_t end, size_t distance) {
+  const size_t tail = p.Rules.NearTail;
+  const bool near = distance >= 2 && distance <= p.Rules.NearDistance;
+  LinkRange(p, near && tail != 0 && end - from > tail ? end - tail : from, end);
+}
+
 // Weighs [start, at) before the code taken at `at`, then follows it with
 // codes at the same distance as long as they are long enough to be taken
 // (pictures repeat at their pixel and row strides): no search, no weighing.
@@ -340,17 +349,20 @@ size_t UsableRun(const Parser& p, size_t position, size_t runEnd) {
 size_t TakeFrom(Parser& p, size_t start, size_t at, Taken taken) {
   const LzRules& rules = p.Rules;
   WeighSpan(p, start, at, taken);
-  for (;;) {
-    LinkRange(p, at, at + taken.Length);
-    at += taken.Length;
-    if (taken.Distance < 2 || at >= p.Size) return at;
-    const size_t limit = std::min(p.Size - at, size_t{rules.LongestCopy});
-    const size_t cap = taken.Distance < rules.OverlapFrom ? std::min(taken.Distance, limit) : limit;
-    const size_t length = CommonLength(p.Data + at - taken.Distance, p.Data + at, cap);
-    if (length < rules.CommitLength) return at;
-    taken.Length = length;
-    p.Codes.push_back(LzCode{static_cast<uint32_t>(length), static_cast<uint32_t>(taken.Distance)});
+  size_t end = at + taken.Length;
+  const size_t distance = taken.Distance;
+  const size_t follow = std::min(distance <= rules.NearDistance ? rules.NearFollowLength : rules.CommitLength,
+                                 rules.CommitLength);
+  while (distance >= 2 && end < p.Size) {
+    const size_t limit = std::min(p.Size - end, size_t{rules.LongestCopy});
+    const size_t cap = distance < rules.OverlapFrom ? std::min(distance, limit) : limit;
+    const size_t length = CommonLength(p.Data + end - distance, p.Data + end, cap);
+    if (length < follow) break;
+    p.Codes.push_back(LzCode{static_cast<uint32_t>(length), static_cast<uint32_t>(distance)});
+    end += length;
   }
+  LinkStretch(p, at, end, distance);
+  return end;
 }
 
 } // namespace

@@ -108,10 +108,17 @@ LzRules McgRules() {
 // or the row above: taking every run and copy of 6 bytes or more as found
 // packs them as small as weighing them does (the benchmark's 24-bit picture
 // is even smaller) for a quarter less work. Indexed pictures lose by it.
+// A pixel repeated is followed to its last byte: the few bytes left of it
+// after the last 18 are a code, never worth searching (a 2048-pixel row of
+// gradients searched every one of them, two in five of its positions). Its
+// last 8 positions stay sources, for copies from the row above that reach
+// past it (4 lose 2.5% on a 1024-pixel row).
 LzRules TrueColourRules() {
   LzRules rules = McgRules();
   rules.CommitLength = 6;
   rules.NearCommitLength = 6;
+  rules.NearFollowLength = ShortestReference;
+  rules.NearTail = 8;
   return rules;
 }
 
