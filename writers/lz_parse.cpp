@@ -247,6 +247,20 @@ void PushLiterals(std::vector<LzCode>& codes, uint32_t count) {
 constexpr uint32_t Unreachable = UINT32_MAX / 2;
 constexpr uint16_t TakeTheRest = UINT16_MAX;
 
+// Whether no run or copy starts in the span's first `count` positions: most
+// spans of true-colour rows, a pixel's one new byte before a repeat of it.
+bool NothingStarts(const Parser& p, size_t count) {
+  for (size_t k = 0; k < count; ++k) {
+    if (std::max(p.Span[k].Run, p.Span[k].CopyLength) >= p.Rules.ShortestCode) return false;
+  }
+  return true;
+}
+
+void TakeLiterals(Parser& p, size_t count, Taken taken) {
+  if (count > 0) PushLiterals(p.Codes, static_cast<uint32_t>(count));
+  if (taken.Length > 0) p.Codes.push_back(LzCode{static_cast<uint32_t>(taken.Length), static_cast<uint32_t>(taken.Distance)});
+}
+
 // The cheapest codes for [start, end) and the code taken at `end`. The path
 // may enter the taken code's first TakenReach positions and go on with the
 // rest of it, so that a code before it is not cut short for its sake.
@@ -257,6 +271,7 @@ void WeighSpan(Parser& p, size_t start, size_t end, Taken taken) {
                                         : std::min(taken.Length - rules.ShortestCode + 1, size_t{rules.TakenReach});
   const size_t count = before + open;
   const bool closed = open == 0; // the taken code follows the span's own codes
+  if (closed && NothingStarts(p, before)) return TakeLiterals(p, before, taken);
 
   for (size_t t = 0; t < open; ++t) {
     const uint16_t rest = static_cast<uint16_t>(taken.Length - t);
