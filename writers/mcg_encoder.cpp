@@ -106,8 +106,10 @@ LzRules McgRules() {
 
 // True-colour rows are mostly copies of two pixels or more, from a pixel back
 // or the row above: taking every run and copy of 6 bytes or more as found
+// (a pixel repeated from 4: what is left of a pixel after a channel steps)
 // packs them as small as weighing them does (the benchmark's 24-bit picture
-// is even smaller) for a quarter less work. Indexed pictures lose by it.
+// is even smaller) for a quarter less work. Indexed pictures lose by it; a
+// pixel repeated from 3 loses 0.4% on rows with the row above in the ring.
 // A pixel repeated is followed to its last byte: the few bytes left of it
 // after the last 18 are a code, never worth searching (a 2048-pixel row of
 // gradients searched every one of them, two in five of its positions). Its
@@ -116,7 +118,7 @@ LzRules McgRules() {
 LzRules TrueColourRules() {
   LzRules rules = McgRules();
   rules.CommitLength = 6;
-  rules.NearCommitLength = 6;
+  rules.NearCommitLength = 4;
   rules.NearFollowLength = ShortestReference;
   rules.NearTail = 8;
   return rules;
