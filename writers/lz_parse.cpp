@@ -123,7 +123,7 @@ inline void LinkHashed(Parser& p, size_t position, uint32_t hash) {
   p.Head[hash] = static_cast<uint32_t>(position);
 }
 
-void Link(Parser& p, size_t position) {
+inline void Link(Parser& p, size_t position) {
   const uint8_t* at = p.Data + position;
   LinkHashed(p, position, position < p.LoadEnd ? HashOf(Load4Little(at)) : HashAt(at));
 }
@@ -146,10 +146,16 @@ void LinkRange(Parser& p, size_t from, size_t to) {
     if (position >= p.LinkedRunEnd && p.Data[position + 1] != p.Data[position]) {
       const size_t loadTo = std::min(to, p.LoadEnd);
       const size_t first = position;
+      // The tables in locals: the compiler cannot tell that the stores leave them be.
+      uint32_t* const head = p.Head.data();
+      uint32_t* const chain = p.Chain.data();
+      const size_t mask = p.ChainMask;
       for (; position < loadTo; ++position) {
         const uint32_t bytes = Load4Little(p.Data + position);
         if (!FirstTwoDiffer(bytes)) break;
-        LinkHashed(p, position, HashOf(bytes));
+        const uint32_t hash = HashOf(bytes);
+        chain[position & mask] = head[hash];
+        head[hash] = static_cast<uint32_t>(position);
       }
       if (position == first) Link(p, position++); // the last position that hashes
       p.LinkedRunStart = position - 1;
