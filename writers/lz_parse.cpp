@@ -81,6 +81,7 @@ size_t CommonLength(const uint8_t* a, const uint8_t* b, size_t cap) {
 
 // End of the run of equal bytes that starts at `from`.
 size_t RunEnd(const uint8_t* data, size_t size, size_t from) {
+  if (from + 1 < size && data[from + 1] != data[from]) return from + 1; // most bytes
   const uint64_t pattern = data[from] * 0x0101010101010101ull;
   size_t end = from + 1;
   while (end + 8 <= size && Load8(data + end) == pattern) end += 8;
@@ -226,13 +227,13 @@ Match SearchFrom(const Parser& p, size_t position, size_t anchor, Match best) {
   return best;
 }
 
-Match LongestCopy(const Parser& p, size_t position, size_t runEnd, Match floor) {
+// `repeats`: the byte before `position` is the same.
+Match LongestCopy(const Parser& p, size_t position, size_t runEnd, bool repeats, Match floor) {
   if (position + HashedBytes > p.Size) return floor;
   // Where a run code can start, only a source whose run ends where this one
   // does gives a copy longer than the run (for runs that name their value,
   // the run's first byte too; for runs repeating the byte before, not).
-  const bool inRun = p.Rules.RunRepeatsPrevious ? position > 0 && p.Data[position - 1] == p.Data[position]
-                                                 : runEnd - position >= 2;
+  const bool inRun = p.Rules.RunRepeatsPrevious ? repeats : runEnd - position >= 2;
   const bool anchored = inRun && runEnd + HashedBytes <= p.Size + 1;
   return SearchFrom(p, position, anchored ? runEnd - 1 : position, floor);
 }
@@ -343,11 +344,10 @@ void WeighSpan(Parser& p, size_t start, size_t end, Taken taken) {
 }
 
 // The run usable at `position`, whose run of equal bytes ends at `runEnd`.
-size_t UsableRun(const Parser& p, size_t position, size_t runEnd) {
+size_t UsableRun(const Parser& p, size_t position, size_t runEnd, bool repeats) {
   const LzRules& rules = p.Rules;
   if (rules.RunRepeatsPrevious) {
-    const bool repeats = position > 0 ? p.Data[position - 1] == p.Data[position]
-                                      : rules.ZeroBefore && p.Data[0] == 0;
+    if (position == 0) repeats = rules.ZeroBefore && p.Data[0] == 0;
     if (!repeats) return 0;
   }
   const size_t run = std::min(runEnd - position, size_t{rules.LongestRun});
@@ -361,6 +361,25 @@ void LinkStretch(Parser& p, size_t from, size_t end, size_t distance) {
   const size_t tail = p.Rules.NearTail;
   const bool near = distance >= 2 && distance <= p.Rules.NearDistance;
   LinkRange(p, near && tail != 0 && end - from > tail ? end - tail : from, end);
+}
+
+// Whether a copy from elsewhere may start in a short code ending at `end` and
+// run on past it: some position within reach holds the three bytes across
+// its end. Else searching there finds nothing better.
+bool MayRunPast(const Parser& p, size_t end) {
+  if (end >= p.Size) return false;
+  const size_t across = end - 2;
+  const uint8_t* here = p.Data + across;
+  uint32_t candidate = p.Head[HashFor(p, across)];
+  for (uint32_t step = 0; step < p.Rules.ChainSteps && candidate != NoPosition; ++step) {
+    if (across - candidate > p.Rules.Window) return false;
+    const uint8_t* there = p.Data + candidate;
+    if (there[0] == here[0] && there[1] == here[1] && there[2] == here[2]) return true;
+    const uint32_t next = p.Chain[candidate & p.ChainMask];
+    if (next >= candidate) return false;
+    candidate = next;
+  }
+  return false;
 }
 
 // Weighs [start, at) before the code taken at `at`, then follows it with
@@ -379,6 +398,7 @@ size_t TakeFrom(Parser& p, size_t start, size_t at, Taken taken) {
     const size_t cap = distance < rules.OverlapFrom ? std::min(distance, limit) : limit;
     const size_t length = CommonLength(p.Data + end - distance, p.Data + end, cap);
     if (length < follow) break;
+    if (length < rules.CommitLength && MayRunPast(p, end + length)) break;
     p.Codes.push_back(LzCode{static_cast<uint32_t>(length), static_cast<uint32_t>(distance)});
     end += length;
   }
@@ -414,7 +434,8 @@ std::vector<LzCode> ParseFast(const uint8_t* data, size_t size, const LzRules& r
       continue;
     }
     if (i >= runEnd) runEnd = RunEnd(data, size, i);
-    const size_t run = UsableRun(p, i, runEnd);
+    const bool repeats = rules.RunRepeatsPrevious && i > 0 && data[i - 1] == data[i];
+    const size_t run = UsableRun(p, i, runEnd, repeats);
     // A run as long as the longest copy is taken without a search; a long
     // copy carried on from the previous position is kept without one, and
     // after many misses in a row only every SkipStride-th position is searched.
@@ -425,7 +446,7 @@ std::vector<LzCode> ParseFast(const uint8_t* data, size_t size, const LzRules& r
       copy = carried;
     } else {
       // The carried copy is the one to beat: candidates are turned away sooner.
-      copy = LongestCopy(p, i, runEnd, carried);
+      copy = LongestCopy(p, i, runEnd, repeats, carried);
     }
     carried = copy.Length > HashedBytes ? Match{copy.Length - 1, copy.Distance} : Match{};
     misses = run < HashedBytes && copy.Length == 0 ? misses + 1 : 0;
