@@ -23,11 +23,12 @@ constexpr size_t UnwrittenPositions = 18;
 
 // A reference word: the source's ring position (the data's byte `source`,
 // counted from the first, lands at FirstWriteIndex + source) and the length.
-void PutReference(Bytes& out, size_t at, size_t distance, size_t length) {
+uint8_t* PutReference(uint8_t* out, size_t at, size_t distance, size_t length) {
   const size_t ringPosition = (at + RingSize - distance + FirstWriteIndex) % RingSize;
   const size_t word = ringPosition | ((length - ShortestReference) << 12);
-  out.push_back(static_cast<uint8_t>(word));
-  out.push_back(static_cast<uint8_t>(word >> 8));
+  out[0] = static_cast<uint8_t>(word);
+  out[1] = static_cast<uint8_t>(word >> 8);
+  return out + 2;
 }
 
 Bytes EncodeSmallest(const Bytes& unpacked) {
@@ -65,7 +66,8 @@ Bytes EncodeSmallest(const Bytes& unpacked) {
       item = 0;
     }
     if (length[i] >= ShortestReference) {
-      PutReference(out, i, matches[i].Distance, length[i]);
+      out.resize(out.size() + 2);
+      PutReference(out.data() + out.size() - 2, i, matches[i].Distance, length[i]);
     } else {
       out[flagsAt] |= static_cast<uint8_t>(1u << item);
       out.push_back(unpacked[i]);
@@ -128,34 +130,37 @@ Bytes EncodeFast(const Bytes& unpacked, bool trueColour) {
   static const LzRules indexed = McgRules();
   static const LzRules rgb = TrueColourRules();
   const std::vector<LzCode> codes = ParseFast(unpacked.data(), unpacked.size(), trueColour ? rgb : indexed);
-  Bytes out;
   size_t items = 0, size = 0;
   for (const LzCode& code : codes) {
     items += code.Distance == 0 ? code.Length : 1;
     size += code.Distance == 0 ? code.Length : 2;
   }
-  out.reserve(size + (items + 7) / 8);
-  size_t flagsAt = 0;
-  int item = 8;
+  // Sized exactly first, then written through a pointer: a vector's growth
+  // checks on each of millions of items cost as much as the rest of this.
+  Bytes out(size + (items + 7) / 8);
+  uint8_t* o = out.data();
+  uint8_t* flags = nullptr;
+  unsigned item = 8;
   size_t at = 0;
-  const auto nextItem = [&] {
-    if (item == 8) {
-      flagsAt = out.size();
-      out.push_back(0);
-      item = 0;
-    }
-    return item++;
-  };
   for (const LzCode& code : codes) {
     if (code.Distance == 0) {
       for (size_t k = 0; k < code.Length; ++k) {
-        const int bit = nextItem();
-        out[flagsAt] |= static_cast<uint8_t>(1u << bit);
-        out.push_back(unpacked[at + k]);
+        if (item == 8) {
+          flags = o++;
+          *flags = 0;
+          item = 0;
+        }
+        *flags |= static_cast<uint8_t>(1u << item++);
+        *o++ = unpacked[at + k];
       }
     } else {
-      nextItem();
-      PutReference(out, at, code.Distance, code.Length);
+      if (item == 8) {
+        flags = o++;
+        *flags = 0;
+        item = 0;
+      }
+      ++item;
+      o = PutReference(o, at, code.Distance, code.Length);
     }
     at += code.Length;
   }
