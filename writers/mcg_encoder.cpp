@@ -113,16 +113,18 @@ LzRules McgRules() {
 // is even smaller) for a quarter less work. Indexed pictures lose by it; a
 // pixel repeated from 3 loses 0.4% on rows with the row above in the ring.
 // A pixel repeated is followed to its last byte: the few bytes left of it
-// after the last 18 are a code, never worth searching (a 2048-pixel row of
-// gradients searched every one of them, two in five of its positions). Its
-// last 8 positions stay sources, for copies from the row above that reach
-// past it (4 lose 2.5% on a 1024-pixel row).
+// after the last 18 are a code, not worth searching (a 2048-pixel row of
+// gradients searched every one of them, two in five of its positions) unless
+// a copy from elsewhere may run on past them. Its last 12 positions (four
+// pixels) stay sources, for copies from the row above that reach past it: 8
+// lose 0.1 to 0.2% on 24-bit pictures of smooth waves, 4 lose 2.5% on the
+// benchmark's 1024-pixel rows; all of them cost a fifth more work at 2048.
 LzRules TrueColourRules() {
   LzRules rules = McgRules();
   rules.CommitLength = 6;
   rules.NearCommitLength = 4;
   rules.NearFollowLength = ShortestReference;
-  rules.NearTail = 8;
+  rules.NearTail = 12;
   return rules;
 }
 
