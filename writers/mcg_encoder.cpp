@@ -118,7 +118,8 @@ LzRules McgRules() {
 // a copy from elsewhere may run on past them. Its last 12 positions (four
 // pixels) stay sources, for copies from the row above that reach past it: 8
 // lose 0.1 to 0.2% on 24-bit pictures of smooth waves, 4 lose 2.5% on the
-// benchmark's 1024-pixel rows; all of them cost a fifth more work at 2048.
+// benchmark's 1024-pixel rows; linking all of them costs a tenth more work
+// at 2048.
 LzRules TrueColourRules() {
   LzRules rules = McgRules();
   rules.CommitLength = 6;
