@@ -355,8 +355,9 @@ size_t UsableRun(const Parser& p, size_t position, size_t runEnd, bool repeats) 
 }
 
 // Makes the positions of codes [from, end) at one distance sources. Of a long
-// stretch repeating a pixel only the last few are: any copy of its inside is
-// also found from the pixel before it, nearer to its end, or from there.
+// stretch repeating a pixel only the last few are: a copy of its inside is
+// found as well from the pixel before it, which the stretch repeats, and one
+// that runs on past its end from those last positions.
 void LinkStretch(Parser& p, size_t from, size_t end, size_t distance) {
   const size_t tail = p.Rules.NearTail;
   const bool near = distance >= 2 && distance <= p.Rules.NearDistance;
