@@ -10,6 +10,10 @@ set(FC_WASM_FLAGS_portable "")
 set(FC_WASM_FLAGS_simd -msimd128 -mbulk-memory)
 # Built for size: the writers' module is loaded only when the page first edits.
 set(FC_WASM_FLAGS_small -Oz)
+# ...but for the pixel encoders' own sources, whose loops ran at 0.5 to 0.85
+# of their -O2 speed at -Oz (under Node, 1024 and 2048 pixels a side), for
+# 3 KB of the module's 99 (the whole module at -O2: 16 KB).
+set(FC_WASM_SPEED_SOURCES_small "/writers/(lz_parse|ipf_encoder|mcg_encoder)\\.cpp$")
 
 find_program(FC_WASM_OBJDUMP NAMES llvm-objdump-14 llvm-objdump REQUIRED)
 
@@ -37,6 +41,14 @@ function(fc_wasm_flavoured out library flavour)
       endif()
     endforeach()
     target_compile_options(${copy} PRIVATE ${FC_WASM_FLAGS_${flavour}})
+    if(FC_WASM_SPEED_SOURCES_${flavour})
+      foreach(source IN LISTS sources)
+        if(source MATCHES "${FC_WASM_SPEED_SOURCES_${flavour}}")
+          # After the flavour's flags on the command line, so this level wins.
+          set_source_files_properties(${source} PROPERTIES COMPILE_OPTIONS -O2)
+        endif()
+      endforeach()
+    endif()
     get_target_property(links ${library} LINK_LIBRARIES)
     if(links)
       foreach(link IN LISTS links)

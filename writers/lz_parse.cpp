@@ -23,11 +23,6 @@ constexpr size_t HashedBytes = 3;
 constexpr size_t SkipAfter = 64;
 constexpr size_t SkipStride = 4;
 
-uint32_t HashAt(const uint8_t* p) {
-  const uint32_t v = p[0] | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16);
-  return (v * 2654435761u) >> (32 - HashBits);
-}
-
 uint64_t Load8(const uint8_t* p) {
   uint64_t v;
   std::memcpy(&v, p, 8);
@@ -39,6 +34,24 @@ uint32_t Load4(const uint8_t* p) {
   std::memcpy(&v, p, 4);
   return v;
 }
+
+// Four bytes as a number, the first the lowest on every machine: the hash of
+// the first three must not depend on the machine, or the codes chosen would.
+uint32_t Load4Little(const uint8_t* p) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+  return __builtin_bswap32(Load4(p));
+#else
+  return Load4(p);
+#endif
+}
+
+uint32_t HashOf(uint32_t bytes) { return ((bytes & 0xFFFFFF) * 2654435761u) >> (32 - HashBits); }
+
+// For the last three bytes, past which no fourth may be read.
+uint32_t HashAt(const uint8_t* p) { return HashOf(p[0] | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16)); }
+
+// Whether the first two of four bytes loaded differ.
+bool FirstTwoDiffer(uint32_t bytes) { return ((bytes ^ (bytes >> 8)) & 0xFF) != 0; }
 
 // Equal bytes at the start of two 8-byte loads that differ: the lowest set
 // bit of their difference (the first byte in memory is the lowest on a
@@ -68,6 +81,7 @@ size_t CommonLength(const uint8_t* a, const uint8_t* b, size_t cap) {
 
 // End of the run of equal bytes that starts at `from`.
 size_t RunEnd(const uint8_t* data, size_t size, size_t from) {
+  if (from + 1 < size && data[from + 1] != data[from]) return from + 1; // most bytes
   const uint64_t pattern = data[from] * 0x0101010101010101ull;
   size_t end = from + 1;
   while (end + 8 <= size && Load8(data + end) == pattern) end += 8;
@@ -94,6 +108,7 @@ struct Parser {
   std::vector<uint32_t> Head;
   std::vector<uint32_t> Chain; // by position modulo its size: the previous position of the same hash
   size_t ChainMask = 0;
+  size_t LoadEnd = 0;          // positions before it have four bytes to load
   size_t LinkedRunStart = 0, LinkedRunEnd = 0;
   size_t LinkedTo = 0;
   std::vector<Found> Span;
@@ -103,11 +118,21 @@ struct Parser {
   std::vector<LzCode> Codes;
 };
 
-// Inline: called for nearly every position, from three places.
-inline void Link(Parser& p, size_t position) {
-  const uint32_t hash = HashAt(p.Data + position);
+// Inline: called for nearly every position.
+inline void LinkHashed(Parser& p, size_t position, uint32_t hash) {
   p.Chain[position & p.ChainMask] = p.Head[hash];
   p.Head[hash] = static_cast<uint32_t>(position);
+}
+
+inline void Link(Parser& p, size_t position) {
+  const uint8_t* at = p.Data + position;
+  LinkHashed(p, position, position < p.LoadEnd ? HashOf(Load4Little(at)) : HashAt(at));
+}
+
+// The hash of the three bytes at `position` (one of the last three: byte by byte).
+uint32_t HashFor(const Parser& p, size_t position) {
+  const uint8_t* at = p.Data + position;
+  return position < p.LoadEnd ? HashOf(Load4Little(at)) : HashAt(at);
 }
 
 // Makes positions [from, to) sources for later searches, but for the inner
@@ -120,7 +145,20 @@ void LinkRange(Parser& p, size_t from, size_t to) {
     // Past every run seen, a byte unlike the next is linked as it is: most of
     // a true-colour picture's positions.
     if (position >= p.LinkedRunEnd && p.Data[position + 1] != p.Data[position]) {
-      for (; position < to && p.Data[position + 1] != p.Data[position]; ++position) Link(p, position);
+      const size_t loadTo = std::min(to, p.LoadEnd);
+      const size_t first = position;
+      // The tables in locals: the compiler cannot tell that the stores leave them be.
+      uint32_t* const head = p.Head.data();
+      uint32_t* const chain = p.Chain.data();
+      const size_t mask = p.ChainMask;
+      for (; position < loadTo; ++position) {
+        const uint32_t bytes = Load4Little(p.Data + position);
+        if (!FirstTwoDiffer(bytes)) break;
+        const uint32_t hash = HashOf(bytes);
+        chain[position & mask] = head[hash];
+        head[hash] = static_cast<uint32_t>(position);
+      }
+      if (position == first) Link(p, position++); // the last position that hashes
       p.LinkedRunStart = position - 1;
       p.LinkedRunEnd = position;
       continue;
@@ -148,13 +186,14 @@ bool Ends(const uint8_t* there, const uint8_t* here, size_t at) {
 // LinkRange for the one position the search has reached, most often past
 // every run and link so far: then only linked.
 void LinkNext(Parser& p, size_t position) {
-  const bool plain = position >= p.LinkedTo && position >= p.LinkedRunEnd && position + HashedBytes <= p.Size &&
-                     p.Data[position + 1] != p.Data[position];
+  const bool loads = position < p.LoadEnd;
+  const uint32_t bytes = loads ? Load4Little(p.Data + position) : 0;
+  const bool plain = loads && position >= p.LinkedTo && position >= p.LinkedRunEnd && FirstTwoDiffer(bytes);
   if (!plain) return LinkRange(p, position, position + 1);
   p.LinkedRunStart = position;
   p.LinkedRunEnd = position + 1;
   p.LinkedTo = position + 1;
-  Link(p, position);
+  LinkHashed(p, position, HashOf(bytes));
 }
 
 // The longest copy longer than `best` (else `best` itself) among the chain
@@ -166,7 +205,7 @@ Match SearchFrom(const Parser& p, size_t position, size_t anchor, Match best) {
   const size_t limit = std::min(p.Size - position, size_t{p.Rules.LongestCopy});
   const size_t shift = anchor - position;
   const uint8_t* here = p.Data + position;
-  uint32_t candidate = p.Head[HashAt(p.Data + anchor)];
+  uint32_t candidate = p.Head[HashFor(p, anchor)];
   for (uint32_t step = 0; step < p.Rules.ChainSteps && candidate != NoPosition; ++step) {
     const size_t distance = anchor - candidate;
     if (distance > p.Rules.Window || candidate < shift) break;
@@ -188,13 +227,13 @@ Match SearchFrom(const Parser& p, size_t position, size_t anchor, Match best) {
   return best;
 }
 
-Match LongestCopy(const Parser& p, size_t position, size_t runEnd, Match floor) {
+// `repeats`: the byte before `position` is the same.
+Match LongestCopy(const Parser& p, size_t position, size_t runEnd, bool repeats, Match floor) {
   if (position + HashedBytes > p.Size) return floor;
   // Where a run code can start, only a source whose run ends where this one
   // does gives a copy longer than the run (for runs that name their value,
   // the run's first byte too; for runs repeating the byte before, not).
-  const bool inRun = p.Rules.RunRepeatsPrevious ? position > 0 && p.Data[position - 1] == p.Data[position]
-                                                 : runEnd - position >= 2;
+  const bool inRun = p.Rules.RunRepeatsPrevious ? repeats : runEnd - position >= 2;
   const bool anchored = inRun && runEnd + HashedBytes <= p.Size + 1;
   return SearchFrom(p, position, anchored ? runEnd - 1 : position, floor);
 }
@@ -215,6 +254,20 @@ void PushLiterals(std::vector<LzCode>& codes, uint32_t count) {
 constexpr uint32_t Unreachable = UINT32_MAX / 2;
 constexpr uint16_t TakeTheRest = UINT16_MAX;
 
+// Whether no run or copy starts in the span's first `count` positions: most
+// spans of true-colour rows, a pixel's one new byte before a repeat of it.
+bool NothingStarts(const Parser& p, size_t count) {
+  for (size_t k = 0; k < count; ++k) {
+    if (std::max(p.Span[k].Run, p.Span[k].CopyLength) >= p.Rules.ShortestCode) return false;
+  }
+  return true;
+}
+
+void TakeLiterals(Parser& p, size_t count, Taken taken) {
+  if (count > 0) PushLiterals(p.Codes, static_cast<uint32_t>(count));
+  if (taken.Length > 0) p.Codes.push_back(LzCode{static_cast<uint32_t>(taken.Length), static_cast<uint32_t>(taken.Distance)});
+}
+
 // The cheapest codes for [start, end) and the code taken at `end`. The path
 // may enter the taken code's first TakenReach positions and go on with the
 // rest of it, so that a code before it is not cut short for its sake.
@@ -225,6 +278,7 @@ void WeighSpan(Parser& p, size_t start, size_t end, Taken taken) {
                                         : std::min(taken.Length - rules.ShortestCode + 1, size_t{rules.TakenReach});
   const size_t count = before + open;
   const bool closed = open == 0; // the taken code follows the span's own codes
+  if (closed && NothingStarts(p, before)) return TakeLiterals(p, before, taken);
 
   for (size_t t = 0; t < open; ++t) {
     const uint16_t rest = static_cast<uint16_t>(taken.Length - t);
@@ -290,15 +344,43 @@ void WeighSpan(Parser& p, size_t start, size_t end, Taken taken) {
 }
 
 // The run usable at `position`, whose run of equal bytes ends at `runEnd`.
-size_t UsableRun(const Parser& p, size_t position, size_t runEnd) {
+size_t UsableRun(const Parser& p, size_t position, size_t runEnd, bool repeats) {
   const LzRules& rules = p.Rules;
   if (rules.RunRepeatsPrevious) {
-    const bool repeats = position > 0 ? p.Data[position - 1] == p.Data[position]
-                                      : rules.ZeroBefore && p.Data[0] == 0;
+    if (position == 0) repeats = rules.ZeroBefore && p.Data[0] == 0;
     if (!repeats) return 0;
   }
   const size_t run = std::min(runEnd - position, size_t{rules.LongestRun});
   return run >= rules.ShortestCode ? run : 0;
+}
+
+// Makes the positions of codes [from, end) at one distance sources. Of a long
+// stretch repeating a pixel only the last few are: a copy of its inside is
+// found as well from the pixel before it, which the stretch repeats, and one
+// that runs on past its end from those last positions.
+void LinkStretch(Parser& p, size_t from, size_t end, size_t distance) {
+  const size_t tail = p.Rules.NearTail;
+  const bool near = distance >= 2 && distance <= p.Rules.NearDistance;
+  LinkRange(p, near && tail != 0 && end - from > tail ? end - tail : from, end);
+}
+
+// Whether a copy from elsewhere may start in a short code ending at `end` and
+// run on past it: some position within reach holds the three bytes across
+// its end. Else searching there finds nothing better.
+bool MayRunPast(const Parser& p, size_t end) {
+  if (end >= p.Size) return false;
+  const size_t across = end - 2;
+  const uint8_t* here = p.Data + across;
+  uint32_t candidate = p.Head[HashFor(p, across)];
+  for (uint32_t step = 0; step < p.Rules.ChainSteps && candidate != NoPosition; ++step) {
+    if (across - candidate > p.Rules.Window) return false;
+    const uint8_t* there = p.Data + candidate;
+    if (there[0] == here[0] && there[1] == here[1] && there[2] == here[2]) return true;
+    const uint32_t next = p.Chain[candidate & p.ChainMask];
+    if (next >= candidate) return false;
+    candidate = next;
+  }
+  return false;
 }
 
 // Weighs [start, at) before the code taken at `at`, then follows it with
@@ -308,28 +390,33 @@ size_t UsableRun(const Parser& p, size_t position, size_t runEnd) {
 size_t TakeFrom(Parser& p, size_t start, size_t at, Taken taken) {
   const LzRules& rules = p.Rules;
   WeighSpan(p, start, at, taken);
-  for (;;) {
-    LinkRange(p, at, at + taken.Length);
-    at += taken.Length;
-    if (taken.Distance < 2 || at >= p.Size) return at;
-    const size_t limit = std::min(p.Size - at, size_t{rules.LongestCopy});
-    const size_t cap = taken.Distance < rules.OverlapFrom ? std::min(taken.Distance, limit) : limit;
-    const size_t length = CommonLength(p.Data + at - taken.Distance, p.Data + at, cap);
-    if (length < rules.CommitLength) return at;
-    taken.Length = length;
-    p.Codes.push_back(LzCode{static_cast<uint32_t>(length), static_cast<uint32_t>(taken.Distance)});
+  size_t end = at + taken.Length;
+  const size_t distance = taken.Distance;
+  const size_t follow = std::min(distance <= rules.NearDistance ? rules.NearFollowLength : rules.CommitLength,
+                                 rules.CommitLength);
+  while (distance >= 2 && end < p.Size) {
+    const size_t limit = std::min(p.Size - end, size_t{rules.LongestCopy});
+    const size_t cap = distance < rules.OverlapFrom ? std::min(distance, limit) : limit;
+    const size_t length = CommonLength(p.Data + end - distance, p.Data + end, cap);
+    if (length < follow) break;
+    if (length < rules.CommitLength && MayRunPast(p, end + length)) break;
+    p.Codes.push_back(LzCode{static_cast<uint32_t>(length), static_cast<uint32_t>(distance)});
+    end += length;
   }
+  LinkStretch(p, at, end, distance);
+  return end;
 }
 
 } // namespace
 
 std::vector<LzCode> ParseFast(const uint8_t* data, size_t size, const LzRules& rules) {
-  Parser p{data, size, rules, {}, {}, 0, 0, 0, 0, {}, {}, {}, {}, {}};
+  Parser p{data, size, rules, {}, {}, 0, 0, 0, 0, 0, {}, {}, {}, {}, {}};
   p.Head.assign(size_t{1} << HashBits, NoPosition);
   size_t chainSize = 1;
   while (chainSize <= 2 * size_t{rules.Window}) chainSize *= 2;
   p.Chain.assign(chainSize, NoPosition);
   p.ChainMask = chainSize - 1;
+  p.LoadEnd = size >= 4 ? size - 3 : 0;
   p.Span.resize(std::min(size, SpanLimit) + rules.TakenReach);
   p.Codes.reserve(size / 16);
 
@@ -348,7 +435,8 @@ std::vector<LzCode> ParseFast(const uint8_t* data, size_t size, const LzRules& r
       continue;
     }
     if (i >= runEnd) runEnd = RunEnd(data, size, i);
-    const size_t run = UsableRun(p, i, runEnd);
+    const bool repeats = rules.RunRepeatsPrevious && i > 0 && data[i - 1] == data[i];
+    const size_t run = UsableRun(p, i, runEnd, repeats);
     // A run as long as the longest copy is taken without a search; a long
     // copy carried on from the previous position is kept without one, and
     // after many misses in a row only every SkipStride-th position is searched.
@@ -359,7 +447,7 @@ std::vector<LzCode> ParseFast(const uint8_t* data, size_t size, const LzRules& r
       copy = carried;
     } else {
       // The carried copy is the one to beat: candidates are turned away sooner.
-      copy = LongestCopy(p, i, runEnd, carried);
+      copy = LongestCopy(p, i, runEnd, repeats, carried);
     }
     carried = copy.Length > HashedBytes ? Match{copy.Length - 1, copy.Distance} : Match{};
     misses = run < HashedBytes && copy.Length == 0 ? misses + 1 : 0;

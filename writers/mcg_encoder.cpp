@@ -23,11 +23,12 @@ constexpr size_t UnwrittenPositions = 18;
 
 // A reference word: the source's ring position (the data's byte `source`,
 // counted from the first, lands at FirstWriteIndex + source) and the length.
-void PutReference(Bytes& out, size_t at, size_t distance, size_t length) {
+uint8_t* PutReference(uint8_t* out, size_t at, size_t distance, size_t length) {
   const size_t ringPosition = (at + RingSize - distance + FirstWriteIndex) % RingSize;
   const size_t word = ringPosition | ((length - ShortestReference) << 12);
-  out.push_back(static_cast<uint8_t>(word));
-  out.push_back(static_cast<uint8_t>(word >> 8));
+  out[0] = static_cast<uint8_t>(word);
+  out[1] = static_cast<uint8_t>(word >> 8);
+  return out + 2;
 }
 
 Bytes EncodeSmallest(const Bytes& unpacked) {
@@ -65,7 +66,8 @@ Bytes EncodeSmallest(const Bytes& unpacked) {
       item = 0;
     }
     if (length[i] >= ShortestReference) {
-      PutReference(out, i, matches[i].Distance, length[i]);
+      out.resize(out.size() + 2);
+      PutReference(out.data() + out.size() - 2, i, matches[i].Distance, length[i]);
     } else {
       out[flagsAt] |= static_cast<uint8_t>(1u << item);
       out.push_back(unpacked[i]);
@@ -106,12 +108,24 @@ LzRules McgRules() {
 
 // True-colour rows are mostly copies of two pixels or more, from a pixel back
 // or the row above: taking every run and copy of 6 bytes or more as found
+// (a pixel repeated from 4: what is left of a pixel after a channel steps)
 // packs them as small as weighing them does (the benchmark's 24-bit picture
-// is even smaller) for a quarter less work. Indexed pictures lose by it.
+// is even smaller) for a quarter less work. Indexed pictures lose by it; a
+// pixel repeated from 3 loses 0.4% on rows with the row above in the ring.
+// A pixel repeated is followed to its last byte: the few bytes left of it
+// after the last 18 are a code, not worth searching (a 2048-pixel row of
+// gradients searched every one of them, two in five of its positions) unless
+// a copy from elsewhere may run on past them. Its last 12 positions (four
+// pixels) stay sources, for copies from the row above that reach past it: 8
+// lose 0.1 to 0.2% on 24-bit pictures of smooth waves, 4 lose 2.5% on the
+// benchmark's 1024-pixel rows; linking all of them costs a tenth more work
+// at 2048.
 LzRules TrueColourRules() {
   LzRules rules = McgRules();
   rules.CommitLength = 6;
-  rules.NearCommitLength = 6;
+  rules.NearCommitLength = 4;
+  rules.NearFollowLength = ShortestReference;
+  rules.NearTail = 12;
   return rules;
 }
 
@@ -119,34 +133,37 @@ Bytes EncodeFast(const Bytes& unpacked, bool trueColour) {
   static const LzRules indexed = McgRules();
   static const LzRules rgb = TrueColourRules();
   const std::vector<LzCode> codes = ParseFast(unpacked.data(), unpacked.size(), trueColour ? rgb : indexed);
-  Bytes out;
   size_t items = 0, size = 0;
   for (const LzCode& code : codes) {
     items += code.Distance == 0 ? code.Length : 1;
     size += code.Distance == 0 ? code.Length : 2;
   }
-  out.reserve(size + (items + 7) / 8);
-  size_t flagsAt = 0;
-  int item = 8;
+  // Sized exactly first, then written through a pointer: a vector's growth
+  // checks on each of millions of items cost as much as the rest of this.
+  Bytes out(size + (items + 7) / 8);
+  uint8_t* o = out.data();
+  uint8_t* flags = nullptr;
+  unsigned item = 8;
   size_t at = 0;
-  const auto nextItem = [&] {
-    if (item == 8) {
-      flagsAt = out.size();
-      out.push_back(0);
-      item = 0;
-    }
-    return item++;
-  };
   for (const LzCode& code : codes) {
     if (code.Distance == 0) {
       for (size_t k = 0; k < code.Length; ++k) {
-        const int bit = nextItem();
-        out[flagsAt] |= static_cast<uint8_t>(1u << bit);
-        out.push_back(unpacked[at + k]);
+        if (item == 8) {
+          flags = o++;
+          *flags = 0;
+          item = 0;
+        }
+        *flags |= static_cast<uint8_t>(1u << item++);
+        *o++ = unpacked[at + k];
       }
     } else {
-      nextItem();
-      PutReference(out, at, code.Distance, code.Length);
+      if (item == 8) {
+        flags = o++;
+        *flags = 0;
+        item = 0;
+      }
+      ++item;
+      o = PutReference(o, at, code.Distance, code.Length);
     }
     at += code.Length;
   }

@@ -267,6 +267,16 @@ TEST(Encoders, RoundTripThroughTheReferenceDecodersAtEveryLevel) {
   Bytes gradients; // 24-bit rows: copies three bytes back, cut where a channel steps
   for (size_t i = 0; i < 3 * 300 * 40; ++i) gradients.push_back(static_cast<uint8_t>((i % 900) / (3 + i % 3) + i / 900));
   inputs.push_back(gradients);
+  // 24-bit rows longer than the ring, as the benchmark's: a new byte where a
+  // channel steps, then its pixel repeated from three bytes back in a code
+  // of 18 and a short one for the rest, which is followed without a search.
+  Bytes wideRows;
+  for (size_t y = 0; y < 3; ++y) {
+    for (size_t x = 0; x < 2048; ++x) {
+      for (size_t channel : {x * 255 / 2047, y * 40, (x + y) * 255 / 2049}) wideRows.push_back(static_cast<uint8_t>(channel));
+    }
+  }
+  inputs.push_back(wideRows);
 
   for (const Bytes& input : inputs) {
     for (EncodeLevel level : {EncodeLevel::Default, EncodeLevel::Smallest}) {
@@ -287,8 +297,10 @@ TEST(Encoders, RoundTripThroughTheReferenceDecodersAtEveryLevel) {
     }
   }
   // True-colour rows keep near the smallest under their own rules.
-  EXPECT_LE(EncodeMcgLzss(gradients, EncodeLevel::Default, true).size(),
-            EncodeMcgLzss(gradients, EncodeLevel::Smallest).size() * 101 / 100);
+  for (const Bytes* rows : {&gradients, &wideRows}) {
+    EXPECT_LE(EncodeMcgLzss(*rows, EncodeLevel::Default, true).size(),
+              EncodeMcgLzss(*rows, EncodeLevel::Smallest).size() * 101 / 100) << rows->size() << " bytes";
+  }
   // Picture-like data shrink; flat data shrink a lot; the default stays near the smallest.
   const Bytes picture = PictureLikePixels(640, 200, 9);
   EXPECT_LT(EncodeIpfCodes(picture).size(), picture.size() / 2);
