@@ -21,12 +21,15 @@
 // Private_Dirty: its Rss without the browser's code and data shared with
 // other processes), and every renderer's Rss summed (Chromium keeps a renderer
 // for its own WebUI and a spare one beside the page's, which are not the tab).
-// The renderers together: the memory they hold between them, each resident
-// page counted once however many of them map it (the browser's code is
-// mapped into every renderer, and summing their Rss counts it once for each).
-// Pages are told apart by their physical frame (/proc/PID/pagemap, which
-// shows frames to root only); without them, the renderers' Pss summed (each
-// shared page split among the processes that map it) stands in.
+// The renderers together, two ways. As a task manager shows them: each
+// process's private memory (Windows' "private working set", Chrome's own
+// task manager's footprint), summed. And what they hold between them in
+// memory: each resident page counted once however many of them map it (the
+// browser's code is mapped into every renderer, and summing their Rss counts
+// it once for each). Pages are told apart by their physical frame
+// (/proc/PID/pagemap, which shows frames to root only); without them, the
+// renderers' Pss summed (each shared page split among the processes that map
+// it) stands in.
 // Only the browsers this script started count.
 import { closeSync, existsSync, mkdirSync, openSync, readFileSync, readSync, readdirSync, statSync, writeFileSync, writeSync } from 'node:fs';
 import { join } from 'node:path';
@@ -146,7 +149,8 @@ const pageRenderers = new Set();
 
 // The memory in MB: { tab, private } of the page's renderer (the largest
 // renderer until the page's workers have started), { all } the Rss of every
-// renderer summed, { together } what the renderers hold between them.
+// renderer summed, { privateAll } their private memory summed, { together }
+// what the renderers hold between them.
 function tabMemory() {
   const renderers = ownProcesses().filter((pid) => {
     try {
@@ -162,14 +166,15 @@ function tabMemory() {
   const page = pages.length > 0 ? pages.reduce((sum, r) => ({ rss: sum.rss + r.memory.rss, private: sum.private + r.memory.private }), { rss: 0, private: 0 })
     : largest?.memory ?? { rss: 0, private: 0 };
   const all = measured.reduce((sum, r) => sum + r.memory.rss, 0);
+  const privateAll = measured.reduce((sum, r) => sum + r.memory.private, 0);
   return { tab: Math.round(page.rss / 1024), private: Math.round(page.private / 1024), all: Math.round(all / 1024),
-    together: Math.round(togetherMemory(measured) / 1024) };
+    privateAll: Math.round(privateAll / 1024), together: Math.round(togetherMemory(measured) / 1024) };
 }
 
-const higher = (a, b) => ({ tab: Math.max(a.tab, b.tab), private: Math.max(a.private, b.private), all: Math.max(a.all, b.all),
-  together: Math.max(a.together, b.together) });
+const higher = (a, b) => Object.fromEntries(['tab', 'private', 'all', 'privateAll', 'together'].map((k) => [k, Math.max(a[k], b[k])]));
 const mb = (m) => `${m.tab} MB${m.at === undefined ? '' : ` (reached ${m.at.toFixed(0)} s in)`} (its private ${m.private} MB; ` +
-  `the renderers together ${m.together} MB, their Rss summed ${m.all} MB)`;
+  `the renderers together: ${m.privateAll} MB private, as a task manager shows them; ${m.together} MB resident, each page once; ` +
+  `their Rss summed ${m.all} MB)`;
 
 // The tab's memory every 250 ms until stop(): the highest figures, and when
 // (seconds after the start) the tab's was reached.
