@@ -93,3 +93,25 @@ test("a thumbnail made from the module's own pixels is the picture shrunk", asyn
     assert.deepEqual(Buffer.from(result.bitmap.data), Buffer.from(expected.rgba), `${file} at ${max}`);
   }
 });
+
+test("heads sniffed in place in one loaded span answer as each head's own sniff", () => {
+  const files = ['frames-8.ipq', 'depth-4.mcg', 'grey-like.ipf', 'empty.vfs'].map(inputFile);
+  const text = new TextEncoder().encode('plain text, no picture');
+  const parts = [...files.map((f) => f.subarray(0, 40)), text, files[0].subarray(0, 10)];
+  const span = new Uint8Array(parts.reduce((n, p) => n + p.length + 3, 0));
+  const heads = [];
+  let at = 0;
+  for (const p of parts) {
+    span.set(p, at);
+    heads.push([at, 64]); // asks for more than lies before the next head, and past the span's end at the last
+    at += p.length + 3;
+  }
+  heads.push([span.length - 2, 64], [span.length + 5, 64]);
+  const loaded = core.load(span);
+  assert.equal(loaded.ok, true);
+  const kinds = heads.map(([offset, length]) => loaded.sniffPart(offset, length));
+  loaded.release();
+  assert.deepEqual(kinds, heads.map(([offset, length]) => core.sniff(span.subarray(offset, offset + length))));
+  assert.deepEqual(kinds.slice(0, 4), ['ipq', 'mcg', 'ipf', 'vfs'], 'the pictures and the archive known by their heads');
+  assert.throws(() => loaded.sniffPart(0, 64), /released/);
+});
