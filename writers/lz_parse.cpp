@@ -331,8 +331,11 @@ void WeighSpan(Parser& p, size_t start, size_t end, Taken taken) {
       break;
     }
     if (length == 0) {
-      PushLiterals(p.Codes, 1);
-      ++k;
+      // A stretch of literals at once: one code, one push.
+      const size_t from = k;
+      while (++k < count && p.Choice[k] == 0) {
+      }
+      PushLiterals(p.Codes, static_cast<uint32_t>(k - from));
     } else {
       p.Codes.push_back(LzCode{length, length <= p.Span[k].Run ? 1u : p.Span[k].CopyDistance});
       k += length;

@@ -142,6 +142,9 @@ Bytes EncodeFast(const Bytes& unpacked, bool trueColour) {
   // checks on each of millions of items cost as much as the rest of this.
   Bytes out(size + (items + 7) / 8);
   uint8_t* o = out.data();
+  // The pixels through a pointer of their own: the stores through `o` could
+  // change the vector's, which would be loaded again for every literal.
+  const uint8_t* const in = unpacked.data();
   uint8_t* flags = nullptr;
   unsigned item = 8;
   size_t at = 0;
@@ -154,7 +157,7 @@ Bytes EncodeFast(const Bytes& unpacked, bool trueColour) {
           item = 0;
         }
         *flags |= static_cast<uint8_t>(1u << item++);
-        *o++ = unpacked[at + k];
+        *o++ = in[at + k];
       }
     } else {
       if (item == 8) {
