@@ -134,29 +134,53 @@ LzRules IpfRules() {
   return rules;
 }
 
+// The codes written through a pointer into output sized exactly first: a
+// vector's growth checks on each of millions of literals cost, as WebAssembly,
+// a fifth of the encoder's time on noise.
+uint8_t* PutLiteralAt(uint8_t* out, uint8_t value) {
+  if (LiteralCost(value) == 1) {
+    *out = value == 0x0E ? value : static_cast<uint8_t>(value + 0x10);
+    return out + 1;
+  }
+  out[0] = 0x00;
+  out[1] = 0x00;
+  out[2] = value;
+  return out + 3;
+}
+
+uint8_t* PutCodeAt(uint8_t* out, size_t first, uint8_t second, uint8_t third) {
+  out[0] = static_cast<uint8_t>(first);
+  out[1] = second;
+  out[2] = third;
+  return out + 3;
+}
+
 Bytes EncodeFast(const Bytes& pixels) {
   static const LzRules rules = IpfRules();
   const std::vector<LzCode> codes = ParseFast(pixels.data(), pixels.size(), rules);
-  Bytes out;
+  const uint8_t* const in = pixels.data();
   size_t size = 1, at = 0;
   for (const LzCode& code : codes) {
     if (code.Distance != 0) size += CodeWithOperands;
-    for (size_t k = 0; code.Distance == 0 && k < code.Length; ++k) size += LiteralCost(pixels[at + k]);
+    for (size_t k = 0; code.Distance == 0 && k < code.Length; ++k) size += LiteralCost(in[at + k]);
     at += code.Length;
   }
-  out.reserve(size);
+  Bytes out(size);
+  uint8_t* o = out.data();
   at = 0;
   for (const LzCode& code : codes) {
     if (code.Distance == 0) {
-      for (size_t k = 0; k < code.Length; ++k) PutLiteral(out, pixels[at + k]);
+      for (size_t k = 0; k < code.Length; ++k) o = PutLiteralAt(o, in[at + k]);
     } else if (code.Distance == 1) {
-      PutRun(out, pixels[at], code.Length);
+      const size_t length = code.Length - 1;
+      o = PutCodeAt(o, length >> 8, static_cast<uint8_t>(length), in[at]);
     } else {
-      PutCopy(out, code.Distance, code.Length);
+      const size_t distance = code.Distance - 1;
+      o = PutCodeAt(o, 0x10 + (distance >> 8), static_cast<uint8_t>(distance), static_cast<uint8_t>(code.Length - 1));
     }
     at += code.Length;
   }
-  out.push_back(0x0F);
+  *o = 0x0F;
   return out;
 }
 

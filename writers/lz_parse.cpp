@@ -331,8 +331,11 @@ void WeighSpan(Parser& p, size_t start, size_t end, Taken taken) {
       break;
     }
     if (length == 0) {
-      PushLiterals(p.Codes, 1);
-      ++k;
+      // A stretch of literals at once: one code, one push.
+      const size_t from = k;
+      while (++k < count && p.Choice[k] == 0) {
+      }
+      PushLiterals(p.Codes, static_cast<uint32_t>(k - from));
     } else {
       p.Codes.push_back(LzCode{length, length <= p.Span[k].Run ? 1u : p.Span[k].CopyDistance});
       k += length;
@@ -407,31 +410,57 @@ size_t TakeFrom(Parser& p, size_t start, size_t at, Taken taken) {
   return end;
 }
 
-} // namespace
+// Room for the codes the rest of the picture is likely to need, judged from
+// those of the part parsed: a 24-bit picture makes a code for every 7 bytes,
+// and a vector doubled twice on the way copied half again its final size
+// (as WebAssembly, memory grown and copied without bulk instructions: a
+// twentieth of the encoder's time). Grown by a quarter at least, so that a
+// picture whose codes grow denser as it goes is not copied at every stretch.
+void ReserveCodes(std::vector<LzCode>& codes, size_t at, size_t size) {
+  if (at == 0 || at >= size) return;
+  const size_t likely = static_cast<size_t>(static_cast<uint64_t>(codes.size()) * size / at);
+  if (likely + likely / 16 <= codes.capacity()) return;
+  codes.reserve(std::max(likely + likely / 8, codes.capacity() + codes.capacity() / 4));
+}
 
-std::vector<LzCode> ParseFast(const uint8_t* data, size_t size, const LzRules& rules) {
-  Parser p{data, size, rules, {}, {}, 0, 0, 0, 0, 0, {}, {}, {}, {}, {}};
-  p.Head.assign(size_t{1} << HashBits, NoPosition);
-  size_t chainSize = 1;
-  while (chainSize <= 2 * size_t{rules.Window}) chainSize *= 2;
-  p.Chain.assign(chainSize, NoPosition);
-  p.ChainMask = chainSize - 1;
-  p.LoadEnd = size >= 4 ? size - 3 : 0;
-  p.Span.resize(std::min(size, SpanLimit) + rules.TakenReach);
-  p.Codes.reserve(size / 16);
+// Where the parse stands between calls of ParseStretch.
+struct Progress {
+  size_t At = 0;     // the start of the span being parsed
+  size_t RunEnd = 0;
+  Match Carried;     // the copy found at the previous position, one byte on
+  size_t Misses = 0; // positions in a row without a run or a copy
+};
 
-  size_t spanStart = 0;
-  size_t runEnd = 0;
-  Match carried;     // the copy found at the previous position, one byte on
-  size_t misses = 0; // positions in a row without a run or a copy
+// Stretches of the picture parsed a call each, at least this long.
+constexpr size_t StretchLength = size_t{1} << 16;
+
+// Parses from `progress.At` to the end of the first span to close at least
+// StretchLength on: the picture a stretch at a time, so that a WebAssembly
+// engine, which swaps in a function's optimised code only for its next call,
+// runs the first call of a large picture but for its first stretches in that
+// code, not in its baseline compiler's all the way.
+#if defined(__GNUC__)
+__attribute__((noinline))
+#endif
+void ParseStretch(Parser& p, Progress& progress) {
+  const uint8_t* const data = p.Data;
+  const size_t size = p.Size;
+  const LzRules& rules = p.Rules;
+  const size_t stop = progress.At + std::min(size - progress.At, StretchLength);
+  size_t spanStart = progress.At;
+  size_t runEnd = progress.RunEnd;
+  Match carried = progress.Carried;
+  size_t misses = progress.Misses;
   size_t pendingAt = 0;
   Taken pending;     // a long code found: taken unless a longer one starts within Lookahead
-  for (size_t i = 0; i < size;) {
+  size_t i = spanStart;
+  while (i < size) {
     if (pending.Length != 0 && (i > pendingAt + rules.Lookahead || i - spanStart == SpanLimit)) {
       i = TakeFrom(p, spanStart, pendingAt, pending);
       spanStart = i;
       carried = Match{};
       pending = Taken{};
+      if (i >= stop) break;
       continue;
     }
     if (i >= runEnd) runEnd = RunEnd(data, size, i);
@@ -466,9 +495,32 @@ std::vector<LzCode> ParseFast(const uint8_t* data, size_t size, const LzRules& r
     if (pending.Length == 0 && i - spanStart == SpanLimit) {
       WeighSpan(p, spanStart, i, Taken{});
       spanStart = i;
+      if (i >= stop) break;
     }
   }
-  if (pending.Length != 0) TakeFrom(p, spanStart, pendingAt, pending);
-  else WeighSpan(p, spanStart, size, Taken{});
+  if (i >= size) {
+    if (pending.Length != 0) TakeFrom(p, spanStart, pendingAt, pending);
+    else WeighSpan(p, spanStart, size, Taken{});
+    spanStart = size;
+  }
+  progress = Progress{spanStart, runEnd, carried, misses};
+}
+
+} // namespace
+
+std::vector<LzCode> ParseFast(const uint8_t* data, size_t size, const LzRules& rules) {
+  Parser p{data, size, rules, {}, {}, 0, 0, 0, 0, 0, {}, {}, {}, {}, {}};
+  p.Head.assign(size_t{1} << HashBits, NoPosition);
+  size_t chainSize = 1;
+  while (chainSize <= 2 * size_t{rules.Window}) chainSize *= 2;
+  p.Chain.assign(chainSize, NoPosition);
+  p.ChainMask = chainSize - 1;
+  p.LoadEnd = size >= 4 ? size - 3 : 0;
+  p.Span.resize(std::min(size, SpanLimit) + rules.TakenReach);
+  p.Codes.reserve(size / 16);
+  for (Progress progress; progress.At < size;) {
+    ParseStretch(p, progress);
+    ReserveCodes(p.Codes, progress.At, size);
+  }
   return std::move(p.Codes);
 }

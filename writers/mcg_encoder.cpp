@@ -129,6 +129,52 @@ LzRules TrueColourRules() {
   return rules;
 }
 
+// Where the writing of the items stands between calls of WriteItems.
+struct ItemWriter {
+  uint8_t* Out;
+  uint8_t* Flags = nullptr;
+  unsigned Item = 8;
+  size_t At = 0;
+};
+
+// Codes written a batch a call, so that a WebAssembly engine's optimised code,
+// swapped in for a function's next call, writes most of a large picture's
+// items on its first encode.
+constexpr size_t CodesPerBatch = size_t{1} << 14;
+
+#if defined(__GNUC__)
+__attribute__((noinline))
+#endif
+void WriteItems(const LzCode* code, const LzCode* end, const uint8_t* in, ItemWriter& writer) {
+  uint8_t* o = writer.Out;
+  uint8_t* flags = writer.Flags;
+  unsigned item = writer.Item;
+  size_t at = writer.At;
+  for (; code != end; ++code) {
+    if (code->Distance == 0) {
+      for (size_t k = 0; k < code->Length; ++k) {
+        if (item == 8) {
+          flags = o++;
+          *flags = 0;
+          item = 0;
+        }
+        *flags |= static_cast<uint8_t>(1u << item++);
+        *o++ = in[at + k];
+      }
+    } else {
+      if (item == 8) {
+        flags = o++;
+        *flags = 0;
+        item = 0;
+      }
+      ++item;
+      o = PutReference(o, at, code->Distance, code->Length);
+    }
+    at += code->Length;
+  }
+  writer = ItemWriter{o, flags, item, at};
+}
+
 Bytes EncodeFast(const Bytes& unpacked, bool trueColour) {
   static const LzRules indexed = McgRules();
   static const LzRules rgb = TrueColourRules();
@@ -141,31 +187,10 @@ Bytes EncodeFast(const Bytes& unpacked, bool trueColour) {
   // Sized exactly first, then written through a pointer: a vector's growth
   // checks on each of millions of items cost as much as the rest of this.
   Bytes out(size + (items + 7) / 8);
-  uint8_t* o = out.data();
-  uint8_t* flags = nullptr;
-  unsigned item = 8;
-  size_t at = 0;
-  for (const LzCode& code : codes) {
-    if (code.Distance == 0) {
-      for (size_t k = 0; k < code.Length; ++k) {
-        if (item == 8) {
-          flags = o++;
-          *flags = 0;
-          item = 0;
-        }
-        *flags |= static_cast<uint8_t>(1u << item++);
-        *o++ = unpacked[at + k];
-      }
-    } else {
-      if (item == 8) {
-        flags = o++;
-        *flags = 0;
-        item = 0;
-      }
-      ++item;
-      o = PutReference(o, at, code.Distance, code.Length);
-    }
-    at += code.Length;
+  ItemWriter writer{out.data()};
+  for (size_t from = 0; from < codes.size(); from += CodesPerBatch) {
+    const size_t to = std::min(codes.size(), from + CodesPerBatch);
+    WriteItems(codes.data() + from, codes.data() + to, unpacked.data(), writer);
   }
   return out;
 }

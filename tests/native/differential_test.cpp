@@ -282,6 +282,8 @@ TEST(Encoders, RoundTripThroughTheReferenceDecodersAtEveryLevel) {
     for (EncodeLevel level : {EncodeLevel::Default, EncodeLevel::Smallest}) {
       if (level == EncodeLevel::Smallest && input.size() > 40000) continue; // the deep search is slow on runs
       const Bytes codes = EncodeIpfCodes(input, level);
+      ASSERT_FALSE(codes.empty());
+      EXPECT_EQ(codes.back(), 0x0F) << "the end code last: output sized to the codes exactly";
       Bytes picture(input.size());
       ASSERT_EQ(ReferenceDecodeIpf(codes.data(), codes.size(), picture.data(), input.size(), Progress{}, 0, 0),
                 ResultSuccess);
