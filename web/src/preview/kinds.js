@@ -95,8 +95,8 @@ const isControl = (b) => (b < 0x20 || b === 0x7f) && !PLAIN[b];
 // 'text' or 'data' when the bytes alone tell, without decoding; else undefined.
 // Every byte plain ASCII reads as ASCII text. A control byte before the last
 // three is in the text of every encoding and every cut decodeText tries
-// (UTF-8 and code page 932 read a byte below 0x40 as itself, even after a
-// broken character), so no encoding reads the head. A head of thousands of
+// (UTF-8 and code page 932 read an ASCII control byte as itself, even after
+// a broken character: it is never a second byte), so no encoding reads the head. A head of thousands of
 // members is told this way without a string made for each.
 function plainKind(head) {
   let plain = true;
