@@ -14,6 +14,8 @@ export async function launch({
   offline = false, locale = 'en-US', viewport = { width: 1280, height: 800 }, isMobile = false, hasTouch = false,
 } = {}) {
   const profile = mkdtempSync(join(tmpdir(), 'fc-web-profile-'));
+  // FC_CHROMIUM_EXTRA: more flags for Chromium, space-separated (a benchmark's
+  // diagnosis: --js-flags=--max-semi-space-size=1, say).
   const context = await chromium.launchPersistentContext(profile, {
     executablePath: CHROMIUM,
     headless: true,
@@ -24,7 +26,7 @@ export async function launch({
     hasTouch,
     acceptDownloads: true,
     args: ['--no-sandbox', '--disable-gpu', '--disable-background-networking', '--disable-component-update',
-      '--disable-sync', '--no-first-run', '--disable-default-apps'],
+      '--disable-sync', '--no-first-run', '--disable-default-apps', ...(process.env.FC_CHROMIUM_EXTRA ? process.env.FC_CHROMIUM_EXTRA.split(' ') : [])],
   });
   const requests = [];
   const problems = [];

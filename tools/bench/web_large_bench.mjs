@@ -203,6 +203,13 @@ function sampler() {
   };
 }
 
+// FC_BENCH_SCREENS stops scrolling after that many screens (a quick look).
+const screenLimit = Number(process.env.FC_BENCH_SCREENS || Infinity);
+// With FC_BENCH_TRACE, where a part has got to.
+const phase = (name) => {
+  if (process.env.FC_BENCH_TRACE) console.error(`-- ${name}`);
+};
+
 // GIB GiB of members: 16 MiB blocks of varied bytes, and the bench pictures.
 function makeHugeArchive() {
   const archive = join(work, `huge-${gib}.vfs`);
@@ -250,7 +257,7 @@ async function scrolledThumbnails(archive, page = null) {
       await page.setInputFiles('#file-input', archive);
     }
     await page.waitForSelector('.cell[data-thumb=done]', { timeout: 60000 });
-    for (;;) {
+    for (let screens = 0; screens < screenLimit; screens++) {
       // Every cell now in view has its thumbnail, then one screen further.
       await page.waitForFunction(() => {
         const grid = document.getElementById('grid');
@@ -318,6 +325,7 @@ async function membersArchive(archive) {
     await page.waitForSelector('#list tbody tr', { timeout: 120000 });
     const listMs = Date.now() - started;
     const listMemory = tabMemory();
+    phase('listed');
     // Three rounds from the moment the list shows, while the members' heads
     // are still being looked at; the slowest answer of each key. Enter opens
     // the first member (a picture) and Backspace goes back to the list.
@@ -329,6 +337,7 @@ async function membersArchive(archive) {
         if (key === 'Backspace') await page.waitForSelector('body[data-mode=grid]', { timeout: 20000 });
       }
     }
+    phase('keys answered');
     await page.fill('#filter', '*.IPF');
     const filterMs = await page.evaluate(() => new Promise((resolve) => {
       const t0 = performance.now();
@@ -338,6 +347,7 @@ async function membersArchive(archive) {
       requestAnimationFrame(() => setTimeout(() => resolve(performance.now() - t0)));
     }));
     await page.fill('#filter', '');
+    phase('filtered');
     const scrolled = await scrolledThumbnails(archive, page);
     return { listMs, listMemory, keys, filterMs, scrolled, peak: await watch.stop() };
   } finally {

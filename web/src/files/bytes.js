@@ -35,3 +35,41 @@ export async function forEachPiece(blob, pieceBytes, use, signal = null) {
 export function release(buffer) {
   if (buffer && !buffer.detached && typeof buffer.transfer === 'function') buffer.transfer(0);
 }
+
+// The bytes from `start` up to `end` (clipped to the Blob) read into
+// `buffer` when it is large enough and the engine streams a Blob's bytes
+// into a buffer of the reader's (a byte stream): answers {bytes, buffer},
+// `buffer` (the one given, moved, or a new one) to be handed to the next
+// call. Reading many spans of an archive through one buffer leaves no span
+// behind: each buffer an engine makes for a read stays with the engine's
+// own record of it until its collector runs, which a page busy listing an
+// archive of 65,535 members puts off for tens of MB.
+export async function readInto(blob, start, end, buffer) {
+  const from = Math.min(start, blob.size);
+  const to = Math.max(from, Math.min(end, blob.size));
+  const size = to - from;
+  let reader = null;
+  if (buffer && buffer.byteLength >= size) {
+    try {
+      reader = blob.slice(from, to).stream().getReader({ mode: 'byob' });
+    } catch {
+      reader = null; // not a byte stream here
+    }
+  }
+  if (!reader) {
+    const bytes = await readBytes(blob, from, to);
+    return { bytes, buffer: buffer ?? null };
+  }
+  let done = 0;
+  try {
+    while (done < size) {
+      const { value, done: ended } = await reader.read(new Uint8Array(buffer, done, size - done));
+      if (ended) break;
+      buffer = value.buffer;
+      done += value.byteLength;
+    }
+  } finally {
+    reader.releaseLock();
+  }
+  return { bytes: new Uint8Array(buffer, 0, done), buffer };
+}

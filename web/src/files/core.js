@@ -223,11 +223,16 @@ function makeCore(ex) {
     });
   }
 
-  // The names share one buffer, each member a view of its own: a buffer per
-  // name would cost an archive of 65,535 members several MB of the engine's
-  // bookkeeping.
-  function readMembers(records, count) {
-    const members = [];
+  // A member as vfsList gives it unless asked otherwise.
+  const plainMember = (names, nameFrom, nameTo, offset, size, code, message, position) => ({
+    nameBytes: names.subarray(nameFrom, nameTo), offset, size, position, code, message,
+  });
+
+  // The names share one buffer, a member's lying from nameFrom to nameTo: a
+  // buffer per name would cost an archive of 65,535 members several MB of
+  // the engine's bookkeeping.
+  function readMembers(records, count, make) {
+    const members = new Array(count);
     const bytes = heap();
     const fields = view();
     const nameLengthAt = (i) => fields.getUint32(records + i * MEMBER_RECORD_BYTES + 20, true);
@@ -241,14 +246,8 @@ function makeCore(ex) {
       const nameLength = nameLengthAt(i);
       names.set(bytes.subarray(at + 24, at + 24 + nameLength), nameAt);
       nameAt += nameLength;
-      members.push({
-        nameBytes: names.subarray(nameAt - nameLength, nameAt),
-        offset: fields.getFloat64(at, true),
-        size: fields.getUint32(at + 12, true),
-        position: fields.getUint32(at + 8, true),
-        code,
-        message: code === 0 ? null : cString(ex.fc_member_message(code)),
-      });
+      members[i] = make(names, nameAt - nameLength, nameAt, fields.getFloat64(at, true), fields.getUint32(at + 12, true),
+        code, code === 0 ? null : cString(ex.fc_member_message(code)), fields.getUint32(at + 8, true));
     }
     return members;
   }
@@ -258,7 +257,7 @@ function makeCore(ex) {
   // cannot be had, as extraction would refuse it, has a non-zero code and
   // its message; the others have code 0, and their bytes are
   // file.slice(offset, offset + size).
-  function vfsList(headAndDirectory, archiveSize) {
+  function vfsList(headAndDirectory, archiveSize, make = plainMember) {
     const head = vfsHead(headAndDirectory);
     if (!head.ok) return head;
     const records = ex.malloc(Math.max(head.entryCount * MEMBER_RECORD_BYTES, 1));
@@ -267,7 +266,7 @@ function makeCore(ex) {
       return withInput(headAndDirectory, archiveFailure, (at, length) => {
         const code = ex.fc_vfs_list(at, length, Number(archiveSize), records, head.entryCount);
         if (code !== 0) return archiveFailure(code);
-        return { ok: true, members: readMembers(records, head.entryCount) };
+        return { ok: true, members: readMembers(records, head.entryCount, make) };
       });
     } finally {
       ex.free(records);

@@ -8,7 +8,7 @@
 // their head, their directory and, on demand, each member.
 import { memberText } from '../shared/names.js';
 import { sniffOther } from '../preview/kinds.js';
-import { readBytes, release, spanOf } from './bytes.js';
+import { readBytes, readInto, release, spanOf } from './bytes.js';
 
 let core = null;
 export function useCore(c) {
@@ -17,18 +17,58 @@ export function useCore(c) {
 
 // An item's bytes are `source` from `start` (a File, or the archive it lies
 // in); its Blob is made only when asked for, since each slice costs the page
-// a round trip to the browser.
-// The getter lives on one shared prototype: an archive of 65,535 members
-// makes no function per member.
-const ITEM = {
+// a round trip to the browser. Every field an item may get is made at once,
+// so that all items share one compact shape: an archive of 65,535 members
+// is that many objects that outlive the young generation, and each field
+// added later would copy an object's properties again (garbage that makes
+// the engine grow its young generation for good). A member's name bytes lie
+// in the archive's one names buffer, taken as a view only when asked for.
+class Item {
+  constructor(name, path, source, start, size) {
+    this.name = name;
+    this.path = path;
+    this.source = source;
+    this.start = start;
+    this.size = size;
+    this.kind = undefined;
+    this.error = null;
+    this.sniffing = null;
+    this.sliced = null;
+    this.member = null;
+    this.entry = undefined;
+    this.archive = null;
+    this.offset = undefined;
+    this.names = null;
+    this.nameFrom = 0;
+    this.nameTo = 0;
+    this.edit = undefined;
+    this.history = undefined;
+    this.thumbJob = null;
+    this.thumbSize = undefined;
+    this.noThumb = false;
+    this.bitmap = null;
+    this.row = null; // the list's row and the grid's cell showing it, while made
+    this.cell = null;
+  }
+
   get blob() {
     this.sliced ??= spanOf(this.source, this.start, this.size);
     return this.sliced;
-  },
-};
+  }
+
+  get nameBytes() {
+    return this.names?.subarray(this.nameFrom, this.nameTo);
+  }
+
+  set nameBytes(bytes) {
+    this.names = bytes ?? null;
+    this.nameFrom = 0;
+    this.nameTo = bytes ? bytes.length : 0;
+  }
+}
 
 export function makeItem(name, path, source, start = 0, size = source.size) {
-  return Object.assign(Object.create(ITEM), { name, path, source, start, size, kind: undefined, error: null, sniffing: null, sliced: null });
+  return new Item(name, path, source, start, size);
 }
 
 // Long loops over many members give the page back its turn this often, so
@@ -80,6 +120,7 @@ const GAP = 16384;
 async function sniffSpans(members, onEach) {
   const sorted = [...members].sort((a, b) => a.offset - b.offset);
   const headEnd = (m) => m.offset + Math.min(64, m.size);
+  let buffer = new ArrayBuffer(SPAN);
   for (let i = 0; i < sorted.length; ) {
     const start = sorted[i].offset;
     let j = i + 1;
@@ -88,7 +129,7 @@ async function sniffSpans(members, onEach) {
     const end = Math.max(...group.map(headEnd));
     let bytes = null;
     try {
-      bytes = await readBytes(group[0].archive, start, end);
+      ({ bytes, buffer } = await readInto(group[0].archive, start, end, buffer));
     } catch {
       bytes = null;
     }
@@ -113,7 +154,7 @@ async function sniffSpans(members, onEach) {
       onEach?.(item);
     }
     if (span?.ok) span.release();
-    release(bytes?.buffer);
+    if (bytes?.buffer !== buffer) release(bytes?.buffer);
     i = j;
   }
 }
@@ -142,25 +183,29 @@ export async function listArchive(blob, prefix) {
   const first = core.vfsHead(await readBytes(blob, 0, 16));
   if (!first.ok) return first;
   const directory = await readBytes(blob, 0, 16 + first.directoryBytes);
-  const listing = core.vfsList(directory, blob.size);
-  release(directory.buffer);
-  if (!listing.ok) return listing;
-  const items = listing.members.map((m, entry) => {
-    const text = memberText(m.nameBytes);
-    const item = m.code === 0 ? makeItem(text, prefix ? prefix + '/' + text : text, blob, m.offset, m.size)
-      : makeItem(text, prefix ? prefix + '/' + text : text, new Blob([]));
+  // Each member becomes its item as the directory is read: no record in between.
+  const listing = core.vfsList(directory, blob.size, (names, nameFrom, nameTo, offset, size, code, message) => {
+    const text = memberText(names.subarray(nameFrom, nameTo));
+    const path = prefix ? prefix + '/' + text : text;
+    const item = code === 0 ? makeItem(text, path, blob, offset, size) : makeItem(text, path, new Blob([]));
     item.member = text;
-    Object.assign(item, { entry, nameBytes: m.nameBytes });
+    item.names = names;
+    item.nameFrom = nameFrom;
+    item.nameTo = nameTo;
     item.archive = blob;
-    item.offset = m.offset;
-    if (m.code !== 0) {
-      item.size = m.size;
+    item.offset = offset;
+    if (code !== 0) {
+      item.size = size;
       item.kind = null;
-      item.error = m.message;
+      item.error = message;
       item.sniffing = known(null);
     }
     return item;
   });
+  release(directory.buffer);
+  if (!listing.ok) return listing;
+  const items = listing.members;
+  items.forEach((item, entry) => (item.entry = entry));
   return { ok: true, items };
 }
 
