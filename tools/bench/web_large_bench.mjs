@@ -259,10 +259,13 @@ async function scrolledThumbnails(archive, page = null) {
     await page.waitForSelector('.cell[data-thumb=done]', { timeout: 60000 });
     for (let screens = 0; screens < screenLimit; screens++) {
       // Every cell now in view has its thumbnail, then one screen further.
+      // Only the cells still waiting are measured: a rectangle for every
+      // cell five times a second would be garbage of the benchmark's own
+      // in the page's heap.
       await page.waitForFunction(() => {
         const grid = document.getElementById('grid');
         const box = grid.getBoundingClientRect();
-        return [...grid.querySelectorAll('.cell')].every((cell) => {
+        return [...grid.querySelectorAll('.cell:not([data-thumb])')].every((cell) => {
           const r = cell.getBoundingClientRect();
           return r.bottom < box.top || r.top > window.innerHeight || cell.dataset.thumb !== undefined;
         });
