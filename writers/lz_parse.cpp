@@ -238,6 +238,14 @@ Match LongestCopy(const Parser& p, size_t position, size_t runEnd, bool repeats,
   return SearchFrom(p, position, anchored ? runEnd - 1 : position, floor);
 }
 
+// The copy from a pixel back at `position`, 0 when the rules know no pixel:
+// as long as the longest copy, nothing else is worth a search.
+size_t PixelCopy(const Parser& p, size_t position) {
+  const size_t pixel = p.Rules.PixelBytes;
+  if (pixel < 2 || position < pixel || p.Size - position < p.Rules.LongestCopy) return 0;
+  return CommonLength(p.Data + position - pixel, p.Data + position, p.Rules.LongestCopy);
+}
+
 // A run or copy taken as soon as found, at the end of a span.
 struct Taken {
   size_t Length = 0;
@@ -367,18 +375,15 @@ void LinkStretch(Parser& p, size_t from, size_t end, size_t distance) {
   LinkRange(p, near && tail != 0 && end - from > tail ? end - tail : from, end);
 }
 
-// Whether a copy from elsewhere may start in a short code ending at `end` and
-// run on past it: some position within reach holds the three bytes across
-// its end. Else searching there finds nothing better.
-bool MayRunPast(const Parser& p, size_t end) {
-  if (end >= p.Size) return false;
-  const size_t across = end - 2;
-  const uint8_t* here = p.Data + across;
-  uint32_t candidate = p.Head[HashFor(p, across)];
+// Whether some position within reach holds the three bytes at `position`,
+// at a distance other than `except`.
+bool HasSource(const Parser& p, size_t position, size_t except = 0) {
+  const uint8_t* here = p.Data + position;
+  uint32_t candidate = p.Head[HashFor(p, position)];
   for (uint32_t step = 0; step < p.Rules.ChainSteps && candidate != NoPosition; ++step) {
-    if (across - candidate > p.Rules.Window) return false;
+    if (position - candidate > p.Rules.Window) return false;
     const uint8_t* there = p.Data + candidate;
-    if (there[0] == here[0] && there[1] == here[1] && there[2] == here[2]) return true;
+    if (there[0] == here[0] && there[1] == here[1] && there[2] == here[2] && position - candidate != except) return true;
     const uint32_t next = p.Chain[candidate & p.ChainMask];
     if (next >= candidate) return false;
     candidate = next;
@@ -386,27 +391,86 @@ bool MayRunPast(const Parser& p, size_t end) {
   return false;
 }
 
+// Whether a copy from elsewhere may start in a short code ending at `end` and
+// run on past it: some position within reach holds the three bytes across
+// its end. Else searching there finds nothing better.
+bool MayRunPast(const Parser& p, size_t end) { return end < p.Size && HasSource(p, end - 2); }
+
+bool StartsRun(const Parser& p, size_t position) {
+  const uint8_t* at = p.Data + position;
+  return p.Rules.RunRepeatsPrevious ? at[-1] == at[0] : at[0] == at[1];
+}
+
+// Past a pixel's codes, where a channel steps: the literals (at most a
+// pixel's bytes) before the next copy from a pixel back, when the search
+// and the weighing could choose nothing else there: no run starts, and the
+// copy is the longest or no source holds its bytes at another distance.
+struct Hop {
+  size_t Literals = 0;
+  size_t Copy = 0; // the copy's length, 0 when the search is needed
+};
+
+Hop PixelHop(Parser& p, size_t end) {
+  const LzRules& rules = p.Rules;
+  for (size_t literals = 0;; ++literals) {
+    const size_t position = end + literals;
+    if (p.Size - position < rules.LongestCopy || StartsRun(p, position)) return Hop{literals, 0};
+    const size_t copy = PixelCopy(p, position);
+    if (copy == rules.LongestCopy) return Hop{literals, copy};
+    if (HasSource(p, position, rules.PixelBytes)) return Hop{literals, 0};
+    if (copy >= rules.NearCommitLength) return Hop{literals, copy};
+    if (copy >= rules.ShortestCode || literals == rules.PixelBytes) return Hop{literals, 0};
+    LinkNext(p, position); // a literal: a source from now on, as the search leaves it
+  }
+}
+
+// Follows a run taken with runs of the longest length while its value goes
+// on, up to `stop`: what the search would take at each of them anyway,
+// since nothing is longer, without a pass of the search and a span weighed
+// for each (a flat picture is nearly all of them). Returns where they end.
+size_t FollowRun(Parser& p, size_t end, size_t stop) {
+  const size_t longest = p.Rules.LongestRun;
+  while (end < stop && p.Size - end >= longest &&
+         CommonLength(p.Data + end - 1, p.Data + end, longest) == longest) {
+    p.Codes.push_back(LzCode{static_cast<uint32_t>(longest), 1});
+    end += longest;
+  }
+  return end;
+}
+
 // Weighs [start, at) before the code taken at `at`, then follows it with
 // codes at the same distance as long as they are long enough to be taken
 // (pictures repeat at their pixel and row strides): no search, no weighing.
-// Returns where the codes end.
-size_t TakeFrom(Parser& p, size_t start, size_t at, Taken taken) {
+// A pixel repeated goes on past the few literals where a channel steps, up
+// to `stop`: a true-colour row is mostly that. Returns where the codes end.
+size_t TakeFrom(Parser& p, size_t start, size_t at, Taken taken, size_t stop) {
   const LzRules& rules = p.Rules;
   WeighSpan(p, start, at, taken);
   size_t end = at + taken.Length;
   const size_t distance = taken.Distance;
+  if (distance == 1) end = FollowRun(p, end, stop);
   const size_t follow = std::min(distance <= rules.NearDistance ? rules.NearFollowLength : rules.CommitLength,
                                  rules.CommitLength);
+  size_t from = at;
   while (distance >= 2 && end < p.Size) {
     const size_t limit = std::min(p.Size - end, size_t{rules.LongestCopy});
     const size_t cap = distance < rules.OverlapFrom ? std::min(distance, limit) : limit;
     const size_t length = CommonLength(p.Data + end - distance, p.Data + end, cap);
-    if (length < follow) break;
-    if (length < rules.CommitLength && MayRunPast(p, end + length)) break;
-    p.Codes.push_back(LzCode{static_cast<uint32_t>(length), static_cast<uint32_t>(distance)});
-    end += length;
+    if (length >= follow && (length >= rules.CommitLength || !MayRunPast(p, end + length))) {
+      p.Codes.push_back(LzCode{static_cast<uint32_t>(length), static_cast<uint32_t>(distance)});
+      end += length;
+      continue;
+    }
+    if (distance != rules.PixelBytes || end >= stop) break;
+    LinkStretch(p, from, end, distance);
+    const Hop hop = PixelHop(p, end);
+    if (hop.Literals != 0) PushLiterals(p.Codes, static_cast<uint32_t>(hop.Literals));
+    if (hop.Copy == 0) return end + hop.Literals; // searched on from there
+    p.Codes.push_back(LzCode{static_cast<uint32_t>(hop.Copy), static_cast<uint32_t>(distance)});
+    from = end + hop.Literals;
+    end = from + hop.Copy;
   }
-  LinkStretch(p, at, end, distance);
+  LinkStretch(p, from, end, distance);
   return end;
 }
 
@@ -456,7 +520,7 @@ void ParseStretch(Parser& p, Progress& progress) {
   size_t i = spanStart;
   while (i < size) {
     if (pending.Length != 0 && (i > pendingAt + rules.Lookahead || i - spanStart == SpanLimit)) {
-      i = TakeFrom(p, spanStart, pendingAt, pending);
+      i = TakeFrom(p, spanStart, pendingAt, pending, stop);
       spanStart = i;
       carried = Match{};
       pending = Taken{};
@@ -499,7 +563,7 @@ void ParseStretch(Parser& p, Progress& progress) {
     }
   }
   if (i >= size) {
-    if (pending.Length != 0) TakeFrom(p, spanStart, pendingAt, pending);
+    if (pending.Length != 0) TakeFrom(p, spanStart, pendingAt, pending, size);
     else WeighSpan(p, spanStart, size, Taken{});
     spanStart = size;
   }

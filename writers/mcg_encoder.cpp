@@ -125,7 +125,8 @@ LzRules TrueColourRules() {
   rules.CommitLength = 6;
   rules.NearCommitLength = 4;
   rules.NearFollowLength = ShortestReference;
-  rules.NearTail = 12;
+  rules.NearTail = 6;
+  rules.PixelBytes = 3;
   return rules;
 }
 
