@@ -127,7 +127,9 @@ LzRules IpfRules() {
   // most 0.3% against weighing every one), and taking it saves the search and
   // the weighing at each of its positions.
   rules.CommitLength = 6;
-  rules.TakenReach = 32;
+  // Letting the codes before a taken one reach into it saves at most a few
+  // bytes on the benchmark pictures and the samples, for a fifth more work.
+  rules.TakenReach = 0;
   rules.ChainSteps = 64;
   // A long code is taken unless one longer starts at the next position.
   rules.Lookahead = 1;
