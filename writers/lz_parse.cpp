@@ -116,6 +116,7 @@ struct Parser {
   std::vector<uint16_t> Choice;
   std::vector<uint32_t> Stack;
   std::vector<LzCode> Codes;
+  LzTally Tally;
 };
 
 // Inline: called for nearly every position.
@@ -205,12 +206,16 @@ Match SearchFrom(const Parser& p, size_t position, size_t anchor, Match best) {
   const size_t limit = std::min(p.Size - position, size_t{p.Rules.LongestCopy});
   const size_t shift = anchor - position;
   const uint8_t* here = p.Data + position;
+  // The rules and tables in locals: the loop reads them at every step.
+  const size_t window = p.Rules.Window, overlapFrom = p.Rules.OverlapFrom, mask = p.ChainMask;
+  const uint32_t* const chain = p.Chain.data();
+  const uint8_t* const data = p.Data;
   uint32_t candidate = p.Head[HashFor(p, anchor)];
-  for (uint32_t step = 0; step < p.Rules.ChainSteps && candidate != NoPosition; ++step) {
+  for (uint32_t step = p.Rules.ChainSteps; step != 0 && candidate != NoPosition; --step) {
     const size_t distance = anchor - candidate;
-    if (distance > p.Rules.Window || candidate < shift) break;
-    const uint8_t* there = p.Data + candidate - shift;
-    const size_t cap = distance < p.Rules.OverlapFrom ? std::min(distance, limit) : limit;
+    if (distance > window || candidate < shift) break;
+    const uint8_t* there = data + candidate - shift;
+    const size_t cap = distance < overlapFrom ? std::min(distance, limit) : limit;
     // Only a copy longer than the best so far counts: its last byte decides first.
     if (cap > best.Length && Ends(there, here, best.Length)) {
       const size_t length = CommonLength(there, here, cap);
@@ -219,7 +224,7 @@ Match SearchFrom(const Parser& p, size_t position, size_t anchor, Match best) {
         if (length == limit) break;
       }
     }
-    const uint32_t next = p.Chain[candidate & p.ChainMask];
+    const uint32_t next = chain[candidate & mask];
     if (next >= candidate) break; // the slot was taken by a newer position: the chain ends
     candidate = next;
   }
@@ -259,6 +264,13 @@ void PushLiterals(std::vector<LzCode>& codes, uint32_t count) {
   else codes.push_back(LzCode{count, 0});
 }
 
+// Every run and copy is pushed here, counted for the caller's sizing.
+void PushCode(Parser& p, size_t length, size_t distance) {
+  p.Codes.push_back(LzCode{static_cast<uint32_t>(length), static_cast<uint32_t>(distance)});
+  ++p.Tally.Codes;
+  p.Tally.Bytes += length;
+}
+
 constexpr uint32_t Unreachable = UINT32_MAX / 2;
 constexpr uint16_t TakeTheRest = UINT16_MAX;
 
@@ -273,7 +285,7 @@ bool NothingStarts(const Parser& p, size_t count) {
 
 void TakeLiterals(Parser& p, size_t count, Taken taken) {
   if (count > 0) PushLiterals(p.Codes, static_cast<uint32_t>(count));
-  if (taken.Length > 0) p.Codes.push_back(LzCode{static_cast<uint32_t>(taken.Length), static_cast<uint32_t>(taken.Distance)});
+  if (taken.Length > 0) PushCode(p, taken.Length, taken.Distance);
 }
 
 // The cheapest codes for [start, end) and the code taken at `end`. The path
@@ -335,7 +347,7 @@ void WeighSpan(Parser& p, size_t start, size_t end, Taken taken) {
   for (size_t k = 0; k < count;) {
     const uint16_t length = p.Choice[k];
     if (length == TakeTheRest) {
-      p.Codes.push_back(LzCode{static_cast<uint32_t>(taken.Length - (k - before)), static_cast<uint32_t>(taken.Distance)});
+      PushCode(p, taken.Length - (k - before), taken.Distance);
       break;
     }
     if (length == 0) {
@@ -345,12 +357,12 @@ void WeighSpan(Parser& p, size_t start, size_t end, Taken taken) {
       }
       PushLiterals(p.Codes, static_cast<uint32_t>(k - from));
     } else {
-      p.Codes.push_back(LzCode{length, length <= p.Span[k].Run ? 1u : p.Span[k].CopyDistance});
+      PushCode(p, length, length <= p.Span[k].Run ? 1u : p.Span[k].CopyDistance);
       k += length;
     }
   }
   if (closed && taken.Length > 0) {
-    p.Codes.push_back(LzCode{static_cast<uint32_t>(taken.Length), static_cast<uint32_t>(taken.Distance)});
+    PushCode(p, taken.Length, taken.Distance);
   }
 }
 
@@ -372,7 +384,14 @@ size_t UsableRun(const Parser& p, size_t position, size_t runEnd, bool repeats) 
 void LinkStretch(Parser& p, size_t from, size_t end, size_t distance) {
   const size_t tail = p.Rules.NearTail;
   const bool near = distance >= 2 && distance <= p.Rules.NearDistance;
-  LinkRange(p, near && tail != 0 && end - from > tail ? end - tail : from, end);
+  if (!near || tail == 0) return LinkRange(p, from, end);
+  // The few last positions linked as they are, even inside a run of one
+  // value (a grey pixel repeated): not worth telling such runs apart.
+  size_t position = std::max(end - std::min(end - from, tail), p.LinkedTo);
+  const size_t loadTo = std::min(end, p.LoadEnd);
+  for (; position < loadTo; ++position) LinkHashed(p, position, HashOf(Load4Little(p.Data + position)));
+  p.LinkedTo = std::max(p.LinkedTo, position);
+  if (position < end) LinkRange(p, position, end);
 }
 
 // Whether some position within reach holds the three bytes at `position`,
@@ -410,12 +429,13 @@ struct Hop {
   size_t Copy = 0; // the copy's length, 0 when the search is needed
 };
 
-Hop PixelHop(Parser& p, size_t end) {
+// `first`: the copy from a pixel back at `end`, known already.
+Hop PixelHop(Parser& p, size_t end, size_t first) {
   const LzRules& rules = p.Rules;
   for (size_t literals = 0;; ++literals) {
     const size_t position = end + literals;
     if (p.Size - position < rules.LongestCopy || StartsRun(p, position)) return Hop{literals, 0};
-    const size_t copy = PixelCopy(p, position);
+    const size_t copy = literals == 0 ? first : PixelCopy(p, position);
     if (copy == rules.LongestCopy) return Hop{literals, copy};
     if (HasSource(p, position, rules.PixelBytes)) return Hop{literals, 0};
     if (copy >= rules.NearCommitLength) return Hop{literals, copy};
@@ -432,7 +452,7 @@ size_t FollowRun(Parser& p, size_t end, size_t stop) {
   const size_t longest = p.Rules.LongestRun;
   while (end < stop && p.Size - end >= longest &&
          CommonLength(p.Data + end - 1, p.Data + end, longest) == longest) {
-    p.Codes.push_back(LzCode{static_cast<uint32_t>(longest), 1});
+    PushCode(p, longest, 1);
     end += longest;
   }
   return end;
@@ -457,16 +477,16 @@ size_t TakeFrom(Parser& p, size_t start, size_t at, Taken taken, size_t stop) {
     const size_t cap = distance < rules.OverlapFrom ? std::min(distance, limit) : limit;
     const size_t length = CommonLength(p.Data + end - distance, p.Data + end, cap);
     if (length >= follow && (length >= rules.CommitLength || !MayRunPast(p, end + length))) {
-      p.Codes.push_back(LzCode{static_cast<uint32_t>(length), static_cast<uint32_t>(distance)});
+      PushCode(p, length, distance);
       end += length;
       continue;
     }
     if (distance != rules.PixelBytes || end >= stop) break;
     LinkStretch(p, from, end, distance);
-    const Hop hop = PixelHop(p, end);
+    const Hop hop = PixelHop(p, end, length);
     if (hop.Literals != 0) PushLiterals(p.Codes, static_cast<uint32_t>(hop.Literals));
     if (hop.Copy == 0) return end + hop.Literals; // searched on from there
-    p.Codes.push_back(LzCode{static_cast<uint32_t>(hop.Copy), static_cast<uint32_t>(distance)});
+    PushCode(p, hop.Copy, distance);
     from = end + hop.Literals;
     end = from + hop.Copy;
   }
@@ -572,8 +592,8 @@ void ParseStretch(Parser& p, Progress& progress) {
 
 } // namespace
 
-std::vector<LzCode> ParseFast(const uint8_t* data, size_t size, const LzRules& rules) {
-  Parser p{data, size, rules, {}, {}, 0, 0, 0, 0, 0, {}, {}, {}, {}, {}};
+std::vector<LzCode> ParseFast(const uint8_t* data, size_t size, const LzRules& rules, LzTally* tally) {
+  Parser p{data, size, rules, {}, {}, 0, 0, 0, 0, 0, {}, {}, {}, {}, {}, {}};
   p.Head.assign(size_t{1} << HashBits, NoPosition);
   size_t chainSize = 1;
   while (chainSize <= 2 * size_t{rules.Window}) chainSize *= 2;
@@ -586,5 +606,6 @@ std::vector<LzCode> ParseFast(const uint8_t* data, size_t size, const LzRules& r
     ParseStretch(p, progress);
     ReserveCodes(p.Codes, progress.At, size);
   }
+  if (tally != nullptr) *tally = p.Tally;
   return std::move(p.Codes);
 }

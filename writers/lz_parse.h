@@ -39,4 +39,12 @@ struct LzCode {
   uint32_t Distance;
 };
 
-std::vector<LzCode> ParseFast(const uint8_t* data, size_t size, const LzRules& rules);
+// The runs and copies among the codes, and the bytes they stand for: with
+// the size, what an encoder needs to size its output without a pass over
+// the codes (as WebAssembly, a tenth of a true-colour picture's time).
+struct LzTally {
+  size_t Codes = 0;
+  size_t Bytes = 0;
+};
+
+std::vector<LzCode> ParseFast(const uint8_t* data, size_t size, const LzRules& rules, LzTally* tally = nullptr);

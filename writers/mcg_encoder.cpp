@@ -179,12 +179,10 @@ void WriteItems(const LzCode* code, const LzCode* end, const uint8_t* in, ItemWr
 Bytes EncodeFast(const Bytes& unpacked, bool trueColour) {
   static const LzRules indexed = McgRules();
   static const LzRules rgb = TrueColourRules();
-  const std::vector<LzCode> codes = ParseFast(unpacked.data(), unpacked.size(), trueColour ? rgb : indexed);
-  size_t items = 0, size = 0;
-  for (const LzCode& code : codes) {
-    items += code.Distance == 0 ? code.Length : 1;
-    size += code.Distance == 0 ? code.Length : 2;
-  }
+  LzTally tally;
+  const std::vector<LzCode> codes = ParseFast(unpacked.data(), unpacked.size(), trueColour ? rgb : indexed, &tally);
+  const size_t literals = unpacked.size() - tally.Bytes;
+  const size_t items = literals + tally.Codes, size = literals + 2 * tally.Codes;
   // Sized exactly first, then written through a pointer: a vector's growth
   // checks on each of millions of items cost as much as the rest of this.
   Bytes out(size + (items + 7) / 8);
