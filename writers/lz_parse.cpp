@@ -304,14 +304,20 @@ void WeighSpan(Parser& p, size_t start, size_t end, Taken taken) {
     const uint16_t rest = static_cast<uint16_t>(taken.Length - t);
     p.Span[before + t] = taken.Distance == 1 ? Found{rest, 0, 0} : Found{0, rest, static_cast<uint16_t>(taken.Distance)};
   }
-  p.Cost.resize(count + 1);
-  p.Choice.resize(count);
+  // Raw pointers into tables sized for the longest span once: a vector's
+  // checks at each position cost, as WebAssembly, as much as the weighing.
+  uint32_t* const cost = p.Cost.data();
+  uint16_t* const choices = p.Choice.data();
+  uint32_t* const stack = p.Stack.data();
+  size_t top = 0; // entries on the stack
+  const Found* const span = p.Span.data();
+  const uint8_t* const data = p.Data + start;
+  const size_t shortest = rules.ShortestCode;
   // Past the positions weighed lies the taken code's end only when all of it was open.
-  p.Cost[count] = closed || open == taken.Length ? 0 : Unreachable;
-  p.Stack.clear();
+  cost[count] = closed || open == taken.Length ? 0 : Unreachable;
   for (size_t k = count; k-- > 0;) {
-    const Found& f = p.Span[k];
-    uint32_t best = rules.LiteralCost[p.Data[start + k]] + p.Cost[k + 1];
+    const Found& f = span[k];
+    uint32_t best = rules.LiteralCost[data[k]] + cost[k + 1];
     uint16_t choice = 0;
     if (k >= before && rules.CodeCost < best) {
       best = rules.CodeCost;
@@ -320,29 +326,29 @@ void WeighSpan(Parser& p, size_t start, size_t end, Taken taken) {
     // Every run and copy costs the same, so the cheapest is the one to the
     // cheapest position within reach (the nearest of equals): the stack
     // holds the positions that can still be that, nearest on top.
-    const size_t nearest = k + rules.ShortestCode;
+    const size_t nearest = k + shortest;
     if (nearest <= count) {
-      while (!p.Stack.empty() && p.Cost[p.Stack.back()] >= p.Cost[nearest]) p.Stack.pop_back();
-      p.Stack.push_back(static_cast<uint32_t>(nearest));
+      while (top != 0 && cost[stack[top - 1]] >= cost[nearest]) --top;
+      stack[top++] = static_cast<uint32_t>(nearest);
     }
     const size_t reach = std::min<size_t>(std::max(f.Run, f.CopyLength), count - k);
-    if (reach >= rules.ShortestCode) {
+    if (reach >= shortest) {
       // The deepest entry within reach: positions grow and costs fall downwards.
       const size_t farthest = k + reach;
-      size_t low = p.Stack.size() > reach ? p.Stack.size() - reach : 0, high = p.Stack.size() - 1;
+      size_t low = top > reach ? top - reach : 0, high = top - 1;
       while (low < high) {
         const size_t middle = (low + high) / 2;
-        if (p.Stack[middle] <= farthest) high = middle;
+        if (stack[middle] <= farthest) high = middle;
         else low = middle + 1;
       }
-      const uint32_t cost = rules.CodeCost + p.Cost[p.Stack[low]];
-      if (cost < best) {
-        best = cost;
-        choice = static_cast<uint16_t>(p.Stack[low] - k);
+      const uint32_t through = rules.CodeCost + cost[stack[low]];
+      if (through < best) {
+        best = through;
+        choice = static_cast<uint16_t>(stack[low] - k);
       }
     }
-    p.Cost[k] = best;
-    p.Choice[k] = choice;
+    cost[k] = best;
+    choices[k] = choice;
   }
   for (size_t k = 0; k < count;) {
     const uint16_t length = p.Choice[k];
@@ -601,6 +607,9 @@ std::vector<LzCode> ParseFast(const uint8_t* data, size_t size, const LzRules& r
   p.ChainMask = chainSize - 1;
   p.LoadEnd = size >= 4 ? size - 3 : 0;
   p.Span.resize(std::min(size, SpanLimit) + rules.TakenReach);
+  p.Cost.resize(p.Span.size() + 1);
+  p.Choice.resize(p.Span.size());
+  p.Stack.resize(p.Span.size());
   p.Codes.reserve(size / 16);
   for (Progress progress; progress.At < size;) {
     ParseStretch(p, progress);
