@@ -259,13 +259,21 @@ struct Taken {
 
 // Literals side by side make one code, so that incompressible pictures do
 // not keep a code for each byte.
-void PushLiterals(std::vector<LzCode>& codes, uint32_t count) {
+#if defined(__GNUC__)
+__attribute__((always_inline))
+#endif
+inline void PushLiterals(std::vector<LzCode>& codes, uint32_t count) {
   if (!codes.empty() && codes.back().Distance == 0) codes.back().Length += count;
   else codes.push_back(LzCode{count, 0});
 }
 
 // Every run and copy is pushed here, counted for the caller's sizing.
-void PushCode(Parser& p, size_t length, size_t distance) {
+// Both pushes inlined: as WebAssembly, a call for each of a true-colour
+// picture's codes costs a twentieth of its time.
+#if defined(__GNUC__)
+__attribute__((always_inline))
+#endif
+inline void PushCode(Parser& p, size_t length, size_t distance) {
   p.Codes.push_back(LzCode{static_cast<uint32_t>(length), static_cast<uint32_t>(distance)});
   ++p.Tally.Codes;
   p.Tally.Bytes += length;
