@@ -98,7 +98,9 @@ LzRules McgRules() {
   // it gains next to nothing (at most 0.01% on the benchmark pictures) and costs
   // an eighth of the work on 24-bit pictures.
   rules.TakenReach = 0;
-  rules.ChainSteps = 64;
+  // Copies of at most 18 bytes: past 32 candidates the benchmark pictures and
+  // the sample gain at most 0.03%, for a thirtieth more work.
+  rules.ChainSteps = 32;
   // Copies of at most 18 bytes, so many searches: a copy of 6 bytes or more
   // carried on from the position before serves without one (and keeps a
   // source the bounded chain walk may no longer reach).
