@@ -252,6 +252,24 @@ Bytes Patchwork(std::mt19937& random, size_t size) {
   return out;
 }
 
+// Where the items of an MCG stream that make `size` bytes end (0 when the
+// stream ends first): the writer sizes its output from counts kept by the
+// parse, so bytes past the last item mean a count gone wrong.
+size_t McgItemsEnd(const Bytes& packed, size_t size) {
+  size_t at = 0, made = 0;
+  while (made < size) {
+    if (at >= packed.size()) return 0;
+    const uint8_t flags = packed[at++];
+    for (int item = 0; item < 8 && made < size; ++item) {
+      const size_t bytes = flags >> item & 1 ? 1 : 2;
+      if (at + bytes > packed.size()) return 0;
+      made += bytes == 1 ? 1 : (packed[at + 1] >> 4) + 3;
+      at += bytes;
+    }
+  }
+  return at;
+}
+
 TEST(Encoders, RoundTripThroughTheReferenceDecodersAtEveryLevel) {
   std::vector<Bytes> inputs = {Bytes{}, Bytes(1, 0x0F), Bytes(10000, 0), Bytes(5000, 0xFF),
                                PictureLikePixels(640, 200, 9)};
@@ -277,6 +295,9 @@ TEST(Encoders, RoundTripThroughTheReferenceDecodersAtEveryLevel) {
     }
   }
   inputs.push_back(wideRows);
+  Bytes greyRows; // 24-bit rows of grey pixels: every pixel a run, where a pixel's codes stop
+  for (size_t i = 0; i < 3 * 700 * 3; ++i) greyRows.push_back(static_cast<uint8_t>(i / 3 / 5 % 200));
+  inputs.push_back(greyRows);
 
   for (const Bytes& input : inputs) {
     for (EncodeLevel level : {EncodeLevel::Default, EncodeLevel::Smallest}) {
@@ -295,6 +316,7 @@ TEST(Encoders, RoundTripThroughTheReferenceDecodersAtEveryLevel) {
         ASSERT_EQ(ReferenceUnpackMcg(packed.data(), packed.size(), out.data(), input.size(), Progress{}), ResultSuccess);
         out.resize(input.size());
         EXPECT_EQ(out, input) << input.size() << " bytes, level " << static_cast<int>(level) << ", rgb " << trueColour;
+        EXPECT_EQ(McgItemsEnd(packed, input.size()), packed.size()) << "sized to the items exactly: " << input.size();
       }
     }
   }
