@@ -159,17 +159,15 @@ uint8_t* PutCodeAt(uint8_t* out, size_t first, uint8_t second, uint8_t third) {
 
 Bytes EncodeFast(const Bytes& pixels) {
   static const LzRules rules = IpfRules();
-  const std::vector<LzCode> codes = ParseFast(pixels.data(), pixels.size(), rules);
+  LzTally tally;
+  const std::vector<LzCode> codes = ParseFast(pixels.data(), pixels.size(), rules, &tally);
   const uint8_t* const in = pixels.data();
-  size_t size = 1, at = 0;
-  for (const LzCode& code : codes) {
-    if (code.Distance != 0) size += CodeWithOperands;
-    for (size_t k = 0; code.Distance == 0 && k < code.Length; ++k) size += LiteralCost(in[at + k]);
-    at += code.Length;
-  }
-  Bytes out(size);
+  // Room for the codes and every literal at its dearest, cut to what was
+  // written after: no pass over the codes to size it first (as WebAssembly,
+  // a thirteenth of a mixed picture's time).
+  Bytes out(1 + CodeWithOperands * (tally.Codes + pixels.size() - tally.Bytes));
   uint8_t* o = out.data();
-  at = 0;
+  size_t at = 0;
   for (const LzCode& code : codes) {
     if (code.Distance == 0) {
       for (size_t k = 0; k < code.Length; ++k) o = PutLiteralAt(o, in[at + k]);
@@ -182,7 +180,8 @@ Bytes EncodeFast(const Bytes& pixels) {
     }
     at += code.Length;
   }
-  *o = 0x0F;
+  *o++ = 0x0F;
+  out.resize(static_cast<size_t>(o - out.data()));
   return out;
 }
 
