@@ -211,19 +211,21 @@ Match SearchFrom(const Parser& p, size_t position, size_t anchor, Match best) {
   const uint32_t* const chain = p.Chain.data();
   const uint8_t* const data = p.Data;
   uint32_t candidate = p.Head[HashFor(p, anchor)];
-  for (uint32_t step = p.Rules.ChainSteps; step != 0 && candidate != NoPosition; --step) {
+  for (uint32_t step = p.Rules.ChainSteps; candidate != NoPosition;) {
     const size_t distance = anchor - candidate;
     if (distance > window || candidate < shift) break;
     const uint8_t* there = data + candidate - shift;
-    const size_t cap = distance < overlapFrom ? std::min(distance, limit) : limit;
-    // Only a copy longer than the best so far counts: its last byte decides first.
-    if (cap > best.Length && Ends(there, here, best.Length)) {
-      const size_t length = CommonLength(there, here, cap);
+    // Only a copy longer than the best so far counts: its last byte decides
+    // first (most candidates fail there), then how far the copy may go.
+    if (Ends(there, here, best.Length)) {
+      const size_t cap = distance < overlapFrom ? std::min(distance, limit) : limit;
+      const size_t length = cap > best.Length ? CommonLength(there, here, cap) : 0;
       if (length > best.Length) {
         best = Match{length, distance};
         if (length == limit) break;
       }
     }
+    if (--step == 0) break;
     const uint32_t next = chain[candidate & mask];
     if (next >= candidate) break; // the slot was taken by a newer position: the chain ends
     candidate = next;
