@@ -172,8 +172,11 @@ Bytes EncodeFast(const Bytes& pixels) {
     if (code.Distance == 0) {
       for (size_t k = 0; k < code.Length; ++k) o = PutLiteralAt(o, in[at + k]);
     } else if (code.Distance == 1) {
-      const size_t length = code.Length - 1;
-      o = PutCodeAt(o, length >> 8, static_cast<uint8_t>(length), in[at]);
+      // A run longer than the longest is runs of the longest.
+      for (size_t done = 0; done < code.Length; done += LongestRun) {
+        const size_t length = std::min(code.Length - done, LongestRun) - 1;
+        o = PutCodeAt(o, length >> 8, static_cast<uint8_t>(length), in[at]);
+      }
     } else {
       const size_t distance = code.Distance - 1;
       o = PutCodeAt(o, 0x10 + (distance >> 8), static_cast<uint8_t>(distance), static_cast<uint8_t>(code.Length - 1));

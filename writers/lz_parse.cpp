@@ -463,14 +463,20 @@ Hop PixelHop(Parser& p, size_t end, size_t first) {
 // Follows a run taken with runs of the longest length while its value goes
 // on, up to `stop`: what the search would take at each of them anyway,
 // since nothing is longer, without a pass of the search and a span weighed
-// for each (a flat picture is nearly all of them). Returns where they end.
+// for each (a flat picture is nearly all of them). They are pushed as one
+// code, which the writers split: a code for each 18 bytes of a flat MCG
+// picture was most of its memory traffic. Returns where they end.
 size_t FollowRun(Parser& p, size_t end, size_t stop) {
   const size_t longest = p.Rules.LongestRun;
-  while (end < stop && p.Size - end >= longest &&
-         CommonLength(p.Data + end - 1, p.Data + end, longest) == longest) {
-    PushCode(p, longest, 1);
-    end += longest;
+  size_t runs = 0;
+  for (; end < stop && p.Size - end >= longest && CommonLength(p.Data + end - 1, p.Data + end, longest) == longest;
+       end += longest) {
+    ++runs;
   }
+  if (runs == 0) return end;
+  p.Codes.push_back(LzCode{static_cast<uint32_t>(runs * longest), 1});
+  p.Tally.Codes += runs;
+  p.Tally.Bytes += runs * longest;
   return end;
 }
 

@@ -33,13 +33,14 @@ struct LzRules {
 };
 
 // One code of the parse: literals (Distance 0, one for each of Length bytes),
-// a run (Distance 1) or a copy.
+// a run (Distance 1; longer than the rules' longest, that many runs of the
+// longest one after another) or a copy.
 struct LzCode {
   uint32_t Length;
   uint32_t Distance;
 };
 
-// The runs and copies among the codes, and the bytes they stand for: with
+// The runs (each of a long run's) and copies among the codes, and the bytes they stand for: with
 // the size, what an encoder needs to size its output without a pass over
 // the codes (as WebAssembly, a tenth of a true-colour picture's time).
 struct LzTally {

@@ -165,13 +165,16 @@ void WriteItems(const LzCode* code, const LzCode* end, const uint8_t* in, ItemWr
         *o++ = in[at + k];
       }
     } else {
-      if (item == 8) {
-        flags = o++;
-        *flags = 0;
-        item = 0;
+      // A run longer than the longest reference is references of the longest.
+      for (size_t done = 0; done < code->Length; done += LongestReference) {
+        if (item == 8) {
+          flags = o++;
+          *flags = 0;
+          item = 0;
+        }
+        ++item;
+        o = PutReference(o, at + done, code->Distance, std::min(code->Length - done, LongestReference));
       }
-      ++item;
-      o = PutReference(o, at, code->Distance, code->Length);
     }
     at += code->Length;
   }
