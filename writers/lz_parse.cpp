@@ -136,6 +136,13 @@ uint32_t HashFor(const Parser& p, size_t position) {
   return position < p.LoadEnd ? HashOf(Load4Little(at)) : HashAt(at);
 }
 
+// Whether eight bytes of one value start at `position` (or it is too near
+// the end to tell): only then may a run there keep positions out of chains.
+bool MayBeLongRun(const Parser& p, size_t position) {
+  static_assert(RunTail + 2 > 8, "a run of fewer than eight keeps no position out");
+  return position + 8 > p.Size || Load8(p.Data + position) == p.Data[position] * 0x0101010101010101ull;
+}
+
 // Makes positions [from, to) sources for later searches, but for the inner
 // positions of runs.
 void LinkRange(Parser& p, size_t from, size_t to) {
@@ -154,7 +161,9 @@ void LinkRange(Parser& p, size_t from, size_t to) {
       const size_t mask = p.ChainMask;
       for (; position < loadTo; ++position) {
         const uint32_t bytes = Load4Little(p.Data + position);
-        if (!FirstTwoDiffer(bytes)) break;
+        // Only a run long enough to keep inner positions out stops the loop:
+        // those of a shorter one are all linked anyway.
+        if (!FirstTwoDiffer(bytes) && MayBeLongRun(p, position)) break;
         const uint32_t hash = HashOf(bytes);
         chain[position & mask] = head[hash];
         head[hash] = static_cast<uint32_t>(position);
