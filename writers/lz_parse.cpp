@@ -254,8 +254,9 @@ Match LongestCopy(const Parser& p, size_t position, size_t runEnd, bool repeats,
   return SearchFrom(p, position, anchored ? runEnd - 1 : position, floor);
 }
 
-// The copy from a pixel back at `position`, 0 when the rules know no pixel:
-// as long as the longest copy, nothing else is worth a search.
+// The copy from a pixel back at `position`, 0 when the rules know no pixel
+// or fewer bytes than the longest copy are left: as long as the longest,
+// nothing else is worth a search.
 size_t PixelCopy(const Parser& p, size_t position) {
   const size_t pixel = p.Rules.PixelBytes;
   if (pixel < 2 || position < pixel || p.Size - position < p.Rules.LongestCopy) return 0;

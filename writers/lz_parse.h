@@ -24,7 +24,7 @@ struct LzRules {
   uint32_t NearCommitLength = UINT32_MAX; // ...are taken without weighing from this long
   uint32_t NearFollowLength = UINT32_MAX; // ...and follow a code taken at their distance from this long
                                           // (below CommitLength: where no copy from elsewhere runs past them)
-  uint32_t PixelBytes = 0;      // a copy from this far back as long as the longest is taken without a search
+  uint32_t PixelBytes = 0;     // a pixel's bytes: its repeats followed past the literals where a channel steps (0: none)
   uint32_t NearTail = 0;       // of codes from that close, only the last this many positions are sources (0: all)
   uint32_t TakenReach = 0;     // positions of a taken code that codes before it may reach into
   uint32_t Lookahead = 0;      // positions after a code to be taken searched for a longer one
@@ -40,9 +40,10 @@ struct LzCode {
   uint32_t Distance;
 };
 
-// The runs (each of a long run's) and copies among the codes, and the bytes they stand for: with
-// the size, what an encoder needs to size its output without a pass over
-// the codes (as WebAssembly, a tenth of a true-colour picture's time).
+// The runs (a long run's each) and copies among the codes, and the bytes
+// they stand for: with the size, what an encoder needs to size its output
+// without a pass over the codes (as WebAssembly, a tenth of a true-colour
+// picture's time).
 struct LzTally {
   size_t Codes = 0;
   size_t Bytes = 0;

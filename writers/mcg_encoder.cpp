@@ -117,11 +117,13 @@ LzRules McgRules() {
 // A pixel repeated is followed to its last byte: the few bytes left of it
 // after the last 18 are a code, not worth searching (a 2048-pixel row of
 // gradients searched every one of them, two in five of its positions) unless
-// a copy from elsewhere may run on past them. Its last 12 positions (four
-// pixels) stay sources, for copies from the row above that reach past it: 8
-// lose 0.1 to 0.2% on 24-bit pictures of smooth waves, 4 lose 2.5% on the
-// benchmark's 1024-pixel rows; linking all of them costs a tenth more work
-// at 2048.
+// a copy from elsewhere may run on past them. Where a channel steps, the new
+// bytes that nothing else can start at are literals and the next pixel's
+// repeats follow without a search (a row of 2048 was otherwise searched and
+// weighed at every step). A repeat's last 6 positions (two pixels) stay
+// sources, for copies from the row above that reach past it: as small as
+// 12 on the benchmark pictures, where 4 lose 2.5% on the 1024-pixel rows;
+// linking all of them costs a tenth more work at 2048.
 LzRules TrueColourRules() {
   LzRules rules = McgRules();
   rules.CommitLength = 6;
