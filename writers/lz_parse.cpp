@@ -213,6 +213,9 @@ void LinkNext(Parser& p, size_t position) {
 // this one does (and may go on past it) are weighed.
 Match SearchFrom(const Parser& p, size_t position, size_t anchor, Match best) {
   const size_t limit = std::min(p.Size - position, size_t{p.Rules.LongestCopy});
+  // Near the end the copy carried on may reach as far as any can: no
+  // candidate can beat it, and its last byte would lie past the end.
+  if (best.Length >= limit) return best.Length < HashedBytes ? Match{} : best;
   const size_t shift = anchor - position;
   const uint8_t* here = p.Data + position;
   // The rules and tables in locals: the loop reads them at every step.
