@@ -127,7 +127,9 @@ LzRules IpfRules() {
   // most 0.3% against weighing every one), and taking it saves the search and
   // the weighing at each of its positions.
   rules.CommitLength = 6;
-  rules.TakenReach = 32;
+  // Letting the codes before a taken one reach into it saves at most a few
+  // bytes on the benchmark pictures and the samples, for a fifth more work.
+  rules.TakenReach = 0;
   rules.ChainSteps = 64;
   // A long code is taken unless one longer starts at the next position.
   rules.Lookahead = 1;
@@ -157,30 +159,32 @@ uint8_t* PutCodeAt(uint8_t* out, size_t first, uint8_t second, uint8_t third) {
 
 Bytes EncodeFast(const Bytes& pixels) {
   static const LzRules rules = IpfRules();
-  const std::vector<LzCode> codes = ParseFast(pixels.data(), pixels.size(), rules);
+  LzTally tally;
+  const std::vector<LzCode> codes = ParseFast(pixels.data(), pixels.size(), rules, &tally);
   const uint8_t* const in = pixels.data();
-  size_t size = 1, at = 0;
-  for (const LzCode& code : codes) {
-    if (code.Distance != 0) size += CodeWithOperands;
-    for (size_t k = 0; code.Distance == 0 && k < code.Length; ++k) size += LiteralCost(in[at + k]);
-    at += code.Length;
-  }
-  Bytes out(size);
+  // Room for the codes and every literal at its dearest, cut to what was
+  // written after: no pass over the codes to size it first (as WebAssembly,
+  // a thirteenth of a mixed picture's time).
+  Bytes out(1 + CodeWithOperands * (tally.Codes + pixels.size() - tally.Bytes));
   uint8_t* o = out.data();
-  at = 0;
+  size_t at = 0;
   for (const LzCode& code : codes) {
     if (code.Distance == 0) {
       for (size_t k = 0; k < code.Length; ++k) o = PutLiteralAt(o, in[at + k]);
     } else if (code.Distance == 1) {
-      const size_t length = code.Length - 1;
-      o = PutCodeAt(o, length >> 8, static_cast<uint8_t>(length), in[at]);
+      // A run longer than the longest is runs of the longest.
+      for (size_t done = 0; done < code.Length; done += LongestRun) {
+        const size_t length = std::min(code.Length - done, LongestRun) - 1;
+        o = PutCodeAt(o, length >> 8, static_cast<uint8_t>(length), in[at]);
+      }
     } else {
       const size_t distance = code.Distance - 1;
       o = PutCodeAt(o, 0x10 + (distance >> 8), static_cast<uint8_t>(distance), static_cast<uint8_t>(code.Length - 1));
     }
     at += code.Length;
   }
-  *o = 0x0F;
+  *o++ = 0x0F;
+  out.resize(static_cast<size_t>(o - out.data()));
   return out;
 }
 

@@ -116,6 +116,7 @@ struct Parser {
   std::vector<uint16_t> Choice;
   std::vector<uint32_t> Stack;
   std::vector<LzCode> Codes;
+  LzTally Tally;
 };
 
 // Inline: called for nearly every position.
@@ -133,6 +134,13 @@ inline void Link(Parser& p, size_t position) {
 uint32_t HashFor(const Parser& p, size_t position) {
   const uint8_t* at = p.Data + position;
   return position < p.LoadEnd ? HashOf(Load4Little(at)) : HashAt(at);
+}
+
+// Whether eight bytes of one value start at `position` (or it is too near
+// the end to tell): only then may a run there keep positions out of chains.
+bool MayBeLongRun(const Parser& p, size_t position) {
+  static_assert(RunTail + 2 > 8, "a run of fewer than eight keeps no position out");
+  return position + 8 > p.Size || Load8(p.Data + position) == p.Data[position] * 0x0101010101010101ull;
 }
 
 // Makes positions [from, to) sources for later searches, but for the inner
@@ -153,7 +161,9 @@ void LinkRange(Parser& p, size_t from, size_t to) {
       const size_t mask = p.ChainMask;
       for (; position < loadTo; ++position) {
         const uint32_t bytes = Load4Little(p.Data + position);
-        if (!FirstTwoDiffer(bytes)) break;
+        // Only a run long enough to keep inner positions out stops the loop:
+        // those of a shorter one are all linked anyway.
+        if (!FirstTwoDiffer(bytes) && MayBeLongRun(p, position)) break;
         const uint32_t hash = HashOf(bytes);
         chain[position & mask] = head[hash];
         head[hash] = static_cast<uint32_t>(position);
@@ -203,23 +213,32 @@ void LinkNext(Parser& p, size_t position) {
 // this one does (and may go on past it) are weighed.
 Match SearchFrom(const Parser& p, size_t position, size_t anchor, Match best) {
   const size_t limit = std::min(p.Size - position, size_t{p.Rules.LongestCopy});
+  // Near the end the copy carried on may reach as far as any can: no
+  // candidate can beat it, and its last byte would lie past the end.
+  if (best.Length >= limit) return best.Length < HashedBytes ? Match{} : best;
   const size_t shift = anchor - position;
   const uint8_t* here = p.Data + position;
+  // The rules and tables in locals: the loop reads them at every step.
+  const size_t window = p.Rules.Window, overlapFrom = p.Rules.OverlapFrom, mask = p.ChainMask;
+  const uint32_t* const chain = p.Chain.data();
+  const uint8_t* const data = p.Data;
   uint32_t candidate = p.Head[HashFor(p, anchor)];
-  for (uint32_t step = 0; step < p.Rules.ChainSteps && candidate != NoPosition; ++step) {
+  for (uint32_t step = p.Rules.ChainSteps; candidate != NoPosition;) {
     const size_t distance = anchor - candidate;
-    if (distance > p.Rules.Window || candidate < shift) break;
-    const uint8_t* there = p.Data + candidate - shift;
-    const size_t cap = distance < p.Rules.OverlapFrom ? std::min(distance, limit) : limit;
-    // Only a copy longer than the best so far counts: its last byte decides first.
-    if (cap > best.Length && Ends(there, here, best.Length)) {
-      const size_t length = CommonLength(there, here, cap);
+    if (distance > window || candidate < shift) break;
+    const uint8_t* there = data + candidate - shift;
+    // Only a copy longer than the best so far counts: its last byte decides
+    // first (most candidates fail there), then how far the copy may go.
+    if (Ends(there, here, best.Length)) {
+      const size_t cap = distance < overlapFrom ? std::min(distance, limit) : limit;
+      const size_t length = cap > best.Length ? CommonLength(there, here, cap) : 0;
       if (length > best.Length) {
         best = Match{length, distance};
         if (length == limit) break;
       }
     }
-    const uint32_t next = p.Chain[candidate & p.ChainMask];
+    if (--step == 0) break;
+    const uint32_t next = chain[candidate & mask];
     if (next >= candidate) break; // the slot was taken by a newer position: the chain ends
     candidate = next;
   }
@@ -238,6 +257,15 @@ Match LongestCopy(const Parser& p, size_t position, size_t runEnd, bool repeats,
   return SearchFrom(p, position, anchored ? runEnd - 1 : position, floor);
 }
 
+// The copy from a pixel back at `position`, 0 when the rules know no pixel
+// or fewer bytes than the longest copy are left: as long as the longest,
+// nothing else is worth a search.
+size_t PixelCopy(const Parser& p, size_t position) {
+  const size_t pixel = p.Rules.PixelBytes;
+  if (pixel < 2 || position < pixel || p.Size - position < p.Rules.LongestCopy) return 0;
+  return CommonLength(p.Data + position - pixel, p.Data + position, p.Rules.LongestCopy);
+}
+
 // A run or copy taken as soon as found, at the end of a span.
 struct Taken {
   size_t Length = 0;
@@ -246,9 +274,24 @@ struct Taken {
 
 // Literals side by side make one code, so that incompressible pictures do
 // not keep a code for each byte.
-void PushLiterals(std::vector<LzCode>& codes, uint32_t count) {
+#if defined(__GNUC__)
+__attribute__((always_inline))
+#endif
+inline void PushLiterals(std::vector<LzCode>& codes, uint32_t count) {
   if (!codes.empty() && codes.back().Distance == 0) codes.back().Length += count;
   else codes.push_back(LzCode{count, 0});
+}
+
+// Every run and copy is pushed here, counted for the caller's sizing.
+// Both pushes inlined: as WebAssembly, a call for each of a true-colour
+// picture's codes costs a twentieth of its time.
+#if defined(__GNUC__)
+__attribute__((always_inline))
+#endif
+inline void PushCode(Parser& p, size_t length, size_t distance) {
+  p.Codes.push_back(LzCode{static_cast<uint32_t>(length), static_cast<uint32_t>(distance)});
+  ++p.Tally.Codes;
+  p.Tally.Bytes += length;
 }
 
 constexpr uint32_t Unreachable = UINT32_MAX / 2;
@@ -265,7 +308,7 @@ bool NothingStarts(const Parser& p, size_t count) {
 
 void TakeLiterals(Parser& p, size_t count, Taken taken) {
   if (count > 0) PushLiterals(p.Codes, static_cast<uint32_t>(count));
-  if (taken.Length > 0) p.Codes.push_back(LzCode{static_cast<uint32_t>(taken.Length), static_cast<uint32_t>(taken.Distance)});
+  if (taken.Length > 0) PushCode(p, taken.Length, taken.Distance);
 }
 
 // The cheapest codes for [start, end) and the code taken at `end`. The path
@@ -284,14 +327,20 @@ void WeighSpan(Parser& p, size_t start, size_t end, Taken taken) {
     const uint16_t rest = static_cast<uint16_t>(taken.Length - t);
     p.Span[before + t] = taken.Distance == 1 ? Found{rest, 0, 0} : Found{0, rest, static_cast<uint16_t>(taken.Distance)};
   }
-  p.Cost.resize(count + 1);
-  p.Choice.resize(count);
+  // Raw pointers into tables sized for the longest span once: a vector's
+  // checks at each position cost, as WebAssembly, as much as the weighing.
+  uint32_t* const cost = p.Cost.data();
+  uint16_t* const choices = p.Choice.data();
+  uint32_t* const stack = p.Stack.data();
+  size_t top = 0; // entries on the stack
+  const Found* const span = p.Span.data();
+  const uint8_t* const data = p.Data + start;
+  const size_t shortest = rules.ShortestCode;
   // Past the positions weighed lies the taken code's end only when all of it was open.
-  p.Cost[count] = closed || open == taken.Length ? 0 : Unreachable;
-  p.Stack.clear();
+  cost[count] = closed || open == taken.Length ? 0 : Unreachable;
   for (size_t k = count; k-- > 0;) {
-    const Found& f = p.Span[k];
-    uint32_t best = rules.LiteralCost[p.Data[start + k]] + p.Cost[k + 1];
+    const Found& f = span[k];
+    uint32_t best = rules.LiteralCost[data[k]] + cost[k + 1];
     uint16_t choice = 0;
     if (k >= before && rules.CodeCost < best) {
       best = rules.CodeCost;
@@ -300,34 +349,34 @@ void WeighSpan(Parser& p, size_t start, size_t end, Taken taken) {
     // Every run and copy costs the same, so the cheapest is the one to the
     // cheapest position within reach (the nearest of equals): the stack
     // holds the positions that can still be that, nearest on top.
-    const size_t nearest = k + rules.ShortestCode;
+    const size_t nearest = k + shortest;
     if (nearest <= count) {
-      while (!p.Stack.empty() && p.Cost[p.Stack.back()] >= p.Cost[nearest]) p.Stack.pop_back();
-      p.Stack.push_back(static_cast<uint32_t>(nearest));
+      while (top != 0 && cost[stack[top - 1]] >= cost[nearest]) --top;
+      stack[top++] = static_cast<uint32_t>(nearest);
     }
     const size_t reach = std::min<size_t>(std::max(f.Run, f.CopyLength), count - k);
-    if (reach >= rules.ShortestCode) {
+    if (reach >= shortest) {
       // The deepest entry within reach: positions grow and costs fall downwards.
       const size_t farthest = k + reach;
-      size_t low = p.Stack.size() > reach ? p.Stack.size() - reach : 0, high = p.Stack.size() - 1;
+      size_t low = top > reach ? top - reach : 0, high = top - 1;
       while (low < high) {
         const size_t middle = (low + high) / 2;
-        if (p.Stack[middle] <= farthest) high = middle;
+        if (stack[middle] <= farthest) high = middle;
         else low = middle + 1;
       }
-      const uint32_t cost = rules.CodeCost + p.Cost[p.Stack[low]];
-      if (cost < best) {
-        best = cost;
-        choice = static_cast<uint16_t>(p.Stack[low] - k);
+      const uint32_t through = rules.CodeCost + cost[stack[low]];
+      if (through < best) {
+        best = through;
+        choice = static_cast<uint16_t>(stack[low] - k);
       }
     }
-    p.Cost[k] = best;
-    p.Choice[k] = choice;
+    cost[k] = best;
+    choices[k] = choice;
   }
   for (size_t k = 0; k < count;) {
     const uint16_t length = p.Choice[k];
     if (length == TakeTheRest) {
-      p.Codes.push_back(LzCode{static_cast<uint32_t>(taken.Length - (k - before)), static_cast<uint32_t>(taken.Distance)});
+      PushCode(p, taken.Length - (k - before), taken.Distance);
       break;
     }
     if (length == 0) {
@@ -337,12 +386,12 @@ void WeighSpan(Parser& p, size_t start, size_t end, Taken taken) {
       }
       PushLiterals(p.Codes, static_cast<uint32_t>(k - from));
     } else {
-      p.Codes.push_back(LzCode{length, length <= p.Span[k].Run ? 1u : p.Span[k].CopyDistance});
+      PushCode(p, length, length <= p.Span[k].Run ? 1u : p.Span[k].CopyDistance);
       k += length;
     }
   }
   if (closed && taken.Length > 0) {
-    p.Codes.push_back(LzCode{static_cast<uint32_t>(taken.Length), static_cast<uint32_t>(taken.Distance)});
+    PushCode(p, taken.Length, taken.Distance);
   }
 }
 
@@ -364,21 +413,25 @@ size_t UsableRun(const Parser& p, size_t position, size_t runEnd, bool repeats) 
 void LinkStretch(Parser& p, size_t from, size_t end, size_t distance) {
   const size_t tail = p.Rules.NearTail;
   const bool near = distance >= 2 && distance <= p.Rules.NearDistance;
-  LinkRange(p, near && tail != 0 && end - from > tail ? end - tail : from, end);
+  if (!near || tail == 0) return LinkRange(p, from, end);
+  // The few last positions linked as they are, even inside a run of one
+  // value (a grey pixel repeated): not worth telling such runs apart.
+  size_t position = std::max(end - std::min(end - from, tail), p.LinkedTo);
+  const size_t loadTo = std::min(end, p.LoadEnd);
+  for (; position < loadTo; ++position) LinkHashed(p, position, HashOf(Load4Little(p.Data + position)));
+  p.LinkedTo = std::max(p.LinkedTo, position);
+  if (position < end) LinkRange(p, position, end);
 }
 
-// Whether a copy from elsewhere may start in a short code ending at `end` and
-// run on past it: some position within reach holds the three bytes across
-// its end. Else searching there finds nothing better.
-bool MayRunPast(const Parser& p, size_t end) {
-  if (end >= p.Size) return false;
-  const size_t across = end - 2;
-  const uint8_t* here = p.Data + across;
-  uint32_t candidate = p.Head[HashFor(p, across)];
+// Whether some position within reach holds the three bytes at `position`,
+// at a distance other than `except`.
+bool HasSource(const Parser& p, size_t position, size_t except = 0) {
+  const uint8_t* here = p.Data + position;
+  uint32_t candidate = p.Head[HashFor(p, position)];
   for (uint32_t step = 0; step < p.Rules.ChainSteps && candidate != NoPosition; ++step) {
-    if (across - candidate > p.Rules.Window) return false;
+    if (position - candidate > p.Rules.Window) return false;
     const uint8_t* there = p.Data + candidate;
-    if (there[0] == here[0] && there[1] == here[1] && there[2] == here[2]) return true;
+    if (there[0] == here[0] && there[1] == here[1] && there[2] == here[2] && position - candidate != except) return true;
     const uint32_t next = p.Chain[candidate & p.ChainMask];
     if (next >= candidate) return false;
     candidate = next;
@@ -386,27 +439,93 @@ bool MayRunPast(const Parser& p, size_t end) {
   return false;
 }
 
+// Whether a copy from elsewhere may start in a short code ending at `end` and
+// run on past it: some position within reach holds the three bytes across
+// its end. Else searching there finds nothing better.
+bool MayRunPast(const Parser& p, size_t end) { return end < p.Size && HasSource(p, end - 2); }
+
+bool StartsRun(const Parser& p, size_t position) {
+  const uint8_t* at = p.Data + position;
+  return p.Rules.RunRepeatsPrevious ? at[-1] == at[0] : at[0] == at[1];
+}
+
+// Past a pixel's codes, where a channel steps: the literals (at most a
+// pixel's bytes) before the next copy from a pixel back, when the search
+// and the weighing could choose nothing else there: no run starts, and the
+// copy is the longest or no source holds its bytes at another distance.
+struct Hop {
+  size_t Literals = 0;
+  size_t Copy = 0; // the copy's length, 0 when the search is needed
+};
+
+// `first`: the copy from a pixel back at `end`, known already.
+Hop PixelHop(Parser& p, size_t end, size_t first) {
+  const LzRules& rules = p.Rules;
+  for (size_t literals = 0;; ++literals) {
+    const size_t position = end + literals;
+    if (p.Size - position < rules.LongestCopy || StartsRun(p, position)) return Hop{literals, 0};
+    const size_t copy = literals == 0 ? first : PixelCopy(p, position);
+    if (copy == rules.LongestCopy) return Hop{literals, copy};
+    if (HasSource(p, position, rules.PixelBytes)) return Hop{literals, 0};
+    if (copy >= rules.NearCommitLength) return Hop{literals, copy};
+    if (copy >= rules.ShortestCode || literals == rules.PixelBytes) return Hop{literals, 0};
+    LinkNext(p, position); // a literal: a source from now on, as the search leaves it
+  }
+}
+
+// Follows a run taken with runs of the longest length while its value goes
+// on, up to `stop`: what the search would take at each of them anyway,
+// since nothing is longer, without a pass of the search and a span weighed
+// for each (a flat picture is nearly all of them). They are pushed as one
+// code, which the writers split: a code for each 18 bytes of a flat MCG
+// picture was most of its memory traffic. Returns where they end.
+size_t FollowRun(Parser& p, size_t end, size_t stop) {
+  const size_t longest = p.Rules.LongestRun;
+  size_t runs = 0;
+  for (; end < stop && p.Size - end >= longest && CommonLength(p.Data + end - 1, p.Data + end, longest) == longest;
+       end += longest) {
+    ++runs;
+  }
+  if (runs == 0) return end;
+  p.Codes.push_back(LzCode{static_cast<uint32_t>(runs * longest), 1});
+  p.Tally.Codes += runs;
+  p.Tally.Bytes += runs * longest;
+  return end;
+}
+
 // Weighs [start, at) before the code taken at `at`, then follows it with
 // codes at the same distance as long as they are long enough to be taken
 // (pictures repeat at their pixel and row strides): no search, no weighing.
-// Returns where the codes end.
-size_t TakeFrom(Parser& p, size_t start, size_t at, Taken taken) {
+// A pixel repeated goes on past the few literals where a channel steps, up
+// to `stop`: a true-colour row is mostly that. Returns where the codes end.
+size_t TakeFrom(Parser& p, size_t start, size_t at, Taken taken, size_t stop) {
   const LzRules& rules = p.Rules;
   WeighSpan(p, start, at, taken);
   size_t end = at + taken.Length;
   const size_t distance = taken.Distance;
+  if (distance == 1) end = FollowRun(p, end, stop);
   const size_t follow = std::min(distance <= rules.NearDistance ? rules.NearFollowLength : rules.CommitLength,
                                  rules.CommitLength);
+  size_t from = at;
   while (distance >= 2 && end < p.Size) {
     const size_t limit = std::min(p.Size - end, size_t{rules.LongestCopy});
     const size_t cap = distance < rules.OverlapFrom ? std::min(distance, limit) : limit;
     const size_t length = CommonLength(p.Data + end - distance, p.Data + end, cap);
-    if (length < follow) break;
-    if (length < rules.CommitLength && MayRunPast(p, end + length)) break;
-    p.Codes.push_back(LzCode{static_cast<uint32_t>(length), static_cast<uint32_t>(distance)});
-    end += length;
+    if (length >= follow && (length >= rules.CommitLength || !MayRunPast(p, end + length))) {
+      PushCode(p, length, distance);
+      end += length;
+      continue;
+    }
+    if (distance != rules.PixelBytes || end >= stop) break;
+    LinkStretch(p, from, end, distance);
+    const Hop hop = PixelHop(p, end, length);
+    if (hop.Literals != 0) PushLiterals(p.Codes, static_cast<uint32_t>(hop.Literals));
+    if (hop.Copy == 0) return end + hop.Literals; // searched on from there
+    PushCode(p, hop.Copy, distance);
+    from = end + hop.Literals;
+    end = from + hop.Copy;
   }
-  LinkStretch(p, at, end, distance);
+  LinkStretch(p, from, end, distance);
   return end;
 }
 
@@ -456,7 +575,7 @@ void ParseStretch(Parser& p, Progress& progress) {
   size_t i = spanStart;
   while (i < size) {
     if (pending.Length != 0 && (i > pendingAt + rules.Lookahead || i - spanStart == SpanLimit)) {
-      i = TakeFrom(p, spanStart, pendingAt, pending);
+      i = TakeFrom(p, spanStart, pendingAt, pending, stop);
       spanStart = i;
       carried = Match{};
       pending = Taken{};
@@ -499,7 +618,7 @@ void ParseStretch(Parser& p, Progress& progress) {
     }
   }
   if (i >= size) {
-    if (pending.Length != 0) TakeFrom(p, spanStart, pendingAt, pending);
+    if (pending.Length != 0) TakeFrom(p, spanStart, pendingAt, pending, size);
     else WeighSpan(p, spanStart, size, Taken{});
     spanStart = size;
   }
@@ -508,8 +627,8 @@ void ParseStretch(Parser& p, Progress& progress) {
 
 } // namespace
 
-std::vector<LzCode> ParseFast(const uint8_t* data, size_t size, const LzRules& rules) {
-  Parser p{data, size, rules, {}, {}, 0, 0, 0, 0, 0, {}, {}, {}, {}, {}};
+std::vector<LzCode> ParseFast(const uint8_t* data, size_t size, const LzRules& rules, LzTally* tally) {
+  Parser p{data, size, rules, {}, {}, 0, 0, 0, 0, 0, {}, {}, {}, {}, {}, {}};
   p.Head.assign(size_t{1} << HashBits, NoPosition);
   size_t chainSize = 1;
   while (chainSize <= 2 * size_t{rules.Window}) chainSize *= 2;
@@ -517,10 +636,14 @@ std::vector<LzCode> ParseFast(const uint8_t* data, size_t size, const LzRules& r
   p.ChainMask = chainSize - 1;
   p.LoadEnd = size >= 4 ? size - 3 : 0;
   p.Span.resize(std::min(size, SpanLimit) + rules.TakenReach);
+  p.Cost.resize(p.Span.size() + 1);
+  p.Choice.resize(p.Span.size());
+  p.Stack.resize(p.Span.size());
   p.Codes.reserve(size / 16);
   for (Progress progress; progress.At < size;) {
     ParseStretch(p, progress);
     ReserveCodes(p.Codes, progress.At, size);
   }
+  if (tally != nullptr) *tally = p.Tally;
   return std::move(p.Codes);
 }

@@ -24,6 +24,7 @@ struct LzRules {
   uint32_t NearCommitLength = UINT32_MAX; // ...are taken without weighing from this long
   uint32_t NearFollowLength = UINT32_MAX; // ...and follow a code taken at their distance from this long
                                           // (below CommitLength: where no copy from elsewhere runs past them)
+  uint32_t PixelBytes = 0;     // a pixel's bytes: its repeats followed past the literals where a channel steps (0: none)
   uint32_t NearTail = 0;       // of codes from that close, only the last this many positions are sources (0: all)
   uint32_t TakenReach = 0;     // positions of a taken code that codes before it may reach into
   uint32_t Lookahead = 0;      // positions after a code to be taken searched for a longer one
@@ -32,10 +33,20 @@ struct LzRules {
 };
 
 // One code of the parse: literals (Distance 0, one for each of Length bytes),
-// a run (Distance 1) or a copy.
+// a run (Distance 1; longer than the rules' longest, that many runs of the
+// longest one after another) or a copy.
 struct LzCode {
   uint32_t Length;
   uint32_t Distance;
 };
 
-std::vector<LzCode> ParseFast(const uint8_t* data, size_t size, const LzRules& rules);
+// The runs (a long run's each) and copies among the codes, and the bytes
+// they stand for: with the size, what an encoder needs to size its output
+// without a pass over the codes (as WebAssembly, a tenth of a true-colour
+// picture's time).
+struct LzTally {
+  size_t Codes = 0;
+  size_t Bytes = 0;
+};
+
+std::vector<LzCode> ParseFast(const uint8_t* data, size_t size, const LzRules& rules, LzTally* tally = nullptr);

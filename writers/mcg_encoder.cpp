@@ -98,7 +98,9 @@ LzRules McgRules() {
   // it gains next to nothing (at most 0.01% on the benchmark pictures) and costs
   // an eighth of the work on 24-bit pictures.
   rules.TakenReach = 0;
-  rules.ChainSteps = 64;
+  // Copies of at most 18 bytes: past 32 candidates the benchmark pictures and
+  // the sample gain at most 0.03%, for a thirtieth more work.
+  rules.ChainSteps = 32;
   // Copies of at most 18 bytes, so many searches: a copy of 6 bytes or more
   // carried on from the position before serves without one (and keeps a
   // source the bounded chain walk may no longer reach).
@@ -115,17 +117,20 @@ LzRules McgRules() {
 // A pixel repeated is followed to its last byte: the few bytes left of it
 // after the last 18 are a code, not worth searching (a 2048-pixel row of
 // gradients searched every one of them, two in five of its positions) unless
-// a copy from elsewhere may run on past them. Its last 12 positions (four
-// pixels) stay sources, for copies from the row above that reach past it: 8
-// lose 0.1 to 0.2% on 24-bit pictures of smooth waves, 4 lose 2.5% on the
-// benchmark's 1024-pixel rows; linking all of them costs a tenth more work
-// at 2048.
+// a copy from elsewhere may run on past them. Where a channel steps, the new
+// bytes that nothing else can start at are literals and the next pixel's
+// repeats follow without a search (a row of 2048 was otherwise searched and
+// weighed at every step). A repeat's last 6 positions (two pixels) stay
+// sources, for copies from the row above that reach past it: as small as
+// 12 on the benchmark pictures, where 4 lose 2.5% on the 1024-pixel rows;
+// linking all of them costs a tenth more work at 2048.
 LzRules TrueColourRules() {
   LzRules rules = McgRules();
   rules.CommitLength = 6;
   rules.NearCommitLength = 4;
   rules.NearFollowLength = ShortestReference;
-  rules.NearTail = 12;
+  rules.NearTail = 6;
+  rules.PixelBytes = 3;
   return rules;
 }
 
@@ -162,13 +167,16 @@ void WriteItems(const LzCode* code, const LzCode* end, const uint8_t* in, ItemWr
         *o++ = in[at + k];
       }
     } else {
-      if (item == 8) {
-        flags = o++;
-        *flags = 0;
-        item = 0;
+      // A run longer than the longest reference is references of the longest.
+      for (size_t done = 0; done < code->Length; done += LongestReference) {
+        if (item == 8) {
+          flags = o++;
+          *flags = 0;
+          item = 0;
+        }
+        ++item;
+        o = PutReference(o, at + done, code->Distance, std::min(code->Length - done, LongestReference));
       }
-      ++item;
-      o = PutReference(o, at, code->Distance, code->Length);
     }
     at += code->Length;
   }
@@ -178,12 +186,10 @@ void WriteItems(const LzCode* code, const LzCode* end, const uint8_t* in, ItemWr
 Bytes EncodeFast(const Bytes& unpacked, bool trueColour) {
   static const LzRules indexed = McgRules();
   static const LzRules rgb = TrueColourRules();
-  const std::vector<LzCode> codes = ParseFast(unpacked.data(), unpacked.size(), trueColour ? rgb : indexed);
-  size_t items = 0, size = 0;
-  for (const LzCode& code : codes) {
-    items += code.Distance == 0 ? code.Length : 1;
-    size += code.Distance == 0 ? code.Length : 2;
-  }
+  LzTally tally;
+  const std::vector<LzCode> codes = ParseFast(unpacked.data(), unpacked.size(), trueColour ? rgb : indexed, &tally);
+  const size_t literals = unpacked.size() - tally.Bytes;
+  const size_t items = literals + tally.Codes, size = literals + 2 * tally.Codes;
   // Sized exactly first, then written through a pointer: a vector's growth
   // checks on each of millions of items cost as much as the rest of this.
   Bytes out(size + (items + 7) / 8);

@@ -12,6 +12,7 @@
 #include "tests/reference/picture_like.h"
 #include "tests/reference/reference_decoders.h"
 #include "writers/ipf_encoder.h"
+#include "writers/lz_parse.h"
 #include "writers/mcg_encoder.h"
 
 namespace {
@@ -252,6 +253,24 @@ Bytes Patchwork(std::mt19937& random, size_t size) {
   return out;
 }
 
+// Where the items of an MCG stream that make `size` bytes end (0 when the
+// stream ends first): the writer sizes its output from counts kept by the
+// parse, so bytes past the last item mean a count gone wrong.
+size_t McgItemsEnd(const Bytes& packed, size_t size) {
+  size_t at = 0, made = 0;
+  while (made < size) {
+    if (at >= packed.size()) return 0;
+    const uint8_t flags = packed[at++];
+    for (int item = 0; item < 8 && made < size; ++item) {
+      const size_t bytes = flags >> item & 1 ? 1 : 2;
+      if (at + bytes > packed.size()) return 0;
+      made += bytes == 1 ? 1 : (packed[at + 1] >> 4) + 3;
+      at += bytes;
+    }
+  }
+  return at;
+}
+
 TEST(Encoders, RoundTripThroughTheReferenceDecodersAtEveryLevel) {
   std::vector<Bytes> inputs = {Bytes{}, Bytes(1, 0x0F), Bytes(10000, 0), Bytes(5000, 0xFF),
                                PictureLikePixels(640, 200, 9)};
@@ -277,6 +296,9 @@ TEST(Encoders, RoundTripThroughTheReferenceDecodersAtEveryLevel) {
     }
   }
   inputs.push_back(wideRows);
+  Bytes greyRows; // 24-bit rows of grey pixels: every pixel a run, where a pixel's codes stop
+  for (size_t i = 0; i < 3 * 700 * 3; ++i) greyRows.push_back(static_cast<uint8_t>(i / 3 / 5 % 200));
+  inputs.push_back(greyRows);
 
   for (const Bytes& input : inputs) {
     for (EncodeLevel level : {EncodeLevel::Default, EncodeLevel::Smallest}) {
@@ -295,6 +317,7 @@ TEST(Encoders, RoundTripThroughTheReferenceDecodersAtEveryLevel) {
         ASSERT_EQ(ReferenceUnpackMcg(packed.data(), packed.size(), out.data(), input.size(), Progress{}), ResultSuccess);
         out.resize(input.size());
         EXPECT_EQ(out, input) << input.size() << " bytes, level " << static_cast<int>(level) << ", rgb " << trueColour;
+        EXPECT_EQ(McgItemsEnd(packed, input.size()), packed.size()) << "sized to the items exactly: " << input.size();
       }
     }
   }
@@ -311,6 +334,77 @@ TEST(Encoders, RoundTripThroughTheReferenceDecodersAtEveryLevel) {
   EXPECT_LE(EncodeMcgLzss(picture).size(), EncodeMcgLzss(picture, EncodeLevel::Smallest).size() * 102 / 100);
   EXPECT_LE(EncodeIpfCodes(Bytes(10000, 0)).size(), 10u); // three runs and the end code
   EXPECT_LT(EncodeMcgLzss(Bytes(10000, 0)).size(), 10000u / 8);
+}
+
+// Rules as the encoders set them: MCG's (a ring of 4096, codes of 3 to 18,
+// runs repeating the byte before), with a 24-bit pixel's, or IPF's.
+LzRules ParseRules(bool ipf, uint32_t pixelBytes) {
+  LzRules rules;
+  rules.Window = 4096;
+  rules.LongestCopy = ipf ? 256 : 18;
+  rules.LongestRun = ipf ? 0x0E00 : 18;
+  rules.ShortestCode = ipf ? 1 : 3;
+  rules.OverlapFrom = ipf ? 4 : 0;
+  rules.RunRepeatsPrevious = !ipf;
+  rules.ZeroBefore = !ipf;
+  rules.CodeCost = ipf ? 3 : 17;
+  for (uint8_t& cost : rules.LiteralCost) cost = ipf ? 1 : 9;
+  rules.CommitLength = pixelBytes != 0 ? 6 : 12;
+  rules.NearDistance = ipf ? 0 : 3;
+  rules.NearCommitLength = pixelBytes != 0 ? 4 : 8;
+  rules.NearFollowLength = pixelBytes != 0 ? 3 : UINT32_MAX;
+  rules.NearTail = pixelBytes != 0 ? 6 : 0;
+  rules.PixelBytes = pixelBytes;
+  rules.ChainSteps = 32;
+  rules.CarryFrom = ipf ? UINT32_MAX : 6;
+  return rules;
+}
+
+// Every code of the fast parse within its rules and true to the bytes (a run
+// longer than the longest a whole number of them), the codes covering the
+// input once, and the tally the writers size their output by counting them.
+TEST(Encoders, FastParseCodesKeepTheirRulesAndTally) {
+  std::mt19937 random(11);
+  Bytes rows; // 24-bit rows longer than the ring, channels stepping at different pixels
+  for (size_t i = 0; i < 3 * 2048 * 3; ++i) rows.push_back(static_cast<uint8_t>((i % 3 + 1) * (i / 3 % 2048) / 9 + i / 6144));
+  const std::vector<Bytes> inputs = {rows, Patchwork(random, 60000), Bytes(70000, 7), PictureLikePixels(640, 200, 9)};
+  for (const auto& [ipf, pixel] : {std::pair{false, 3u}, std::pair{false, 0u}, std::pair{true, 0u}}) {
+    const LzRules rules = ParseRules(ipf, pixel);
+    for (const Bytes& input : inputs) {
+      LzTally tally;
+      const std::vector<LzCode> codes = ParseFast(input.data(), input.size(), rules, &tally);
+      size_t at = 0, runsAndCopies = 0, covered = 0;
+      for (size_t k = 0; k < codes.size(); ++k) {
+        const LzCode& code = codes[k];
+        SCOPED_TRACE(testing::Message() << "ipf " << ipf << ", pixel " << pixel << ", " << input.size() << " bytes, code " << k);
+        ASSERT_LE(at + code.Length, input.size());
+        if (code.Distance == 0) {
+          EXPECT_TRUE(k == 0 || codes[k - 1].Distance != 0) << "literals side by side are one code";
+        } else {
+          const bool run = code.Distance == 1;
+          const size_t longest = run ? rules.LongestRun : rules.LongestCopy;
+          EXPECT_GE(code.Length, rules.ShortestCode);
+          EXPECT_TRUE(code.Length <= longest || (run && code.Length % longest == 0)) << code.Length;
+          if (!run) {
+            EXPECT_LE(code.Distance, std::min<size_t>(rules.Window, at));
+            EXPECT_TRUE(code.Distance >= rules.OverlapFrom || code.Length <= code.Distance) << "outruns its distance";
+          }
+          for (size_t b = 0; b < code.Length; ++b) {
+            const uint8_t source = run && rules.RunRepeatsPrevious ? (at == 0 ? 0 : input[at - 1])
+                                   : run                         ? input[at]
+                                                                 : input[at + b - code.Distance];
+            ASSERT_EQ(input[at + b], source) << "byte " << b;
+          }
+          runsAndCopies += run ? (code.Length + longest - 1) / longest : 1;
+          covered += code.Length;
+        }
+        at += code.Length;
+      }
+      EXPECT_EQ(at, input.size());
+      EXPECT_EQ(tally.Codes, runsAndCopies);
+      EXPECT_EQ(tally.Bytes, covered);
+    }
+  }
 }
 
 } // namespace
