@@ -19,7 +19,8 @@ constexpr size_t OverlapSafeDistance = 4;
 constexpr size_t ShortRunsTried = 256;
 
 // Bytes a value costs on its own: one for 0x0E and 0x10..0xEF, else a run of one.
-size_t LiteralCost(uint8_t value) { return value == 0x0E || (value >= 0x10 && value <= 0xEF) ? 1 : 3; }
+constexpr size_t LiteralDearest = 3;
+size_t LiteralCost(uint8_t value) { return value == 0x0E || (value >= 0x10 && value <= 0xEF) ? 1 : LiteralDearest; }
 
 void PutLiteral(Bytes& out, uint8_t value) {
   if (value == 0x0E) {
@@ -162,15 +163,30 @@ Bytes EncodeFast(const Bytes& pixels) {
   LzTally tally;
   const std::vector<LzCode> codes = ParseFast(pixels.data(), pixels.size(), rules, &tally);
   const uint8_t* const in = pixels.data();
-  // Room for the codes and every literal at its dearest, cut to what was
-  // written after: no pass over the codes to size it first (as WebAssembly,
-  // a thirteenth of a mixed picture's time).
-  Bytes out(1 + CodeWithOperands * (tally.Codes + pixels.size() - tally.Bytes));
+  // Room for the codes, for each literal a byte and half as much again for
+  // those that take three (0x00 to 0x0D, 0x0F and 0xF0 up: an eighth of a
+  // noisy picture's bytes); a stretch of literals that might not fit makes
+  // more room first, and the output is cut to what was written after. No
+  // pass over the codes to size it exactly (as WebAssembly, a thirteenth of
+  // a mixed picture's time), and no room for every literal at its dearest,
+  // which a noisy picture would hold three times over.
+  const size_t literals = pixels.size() - tally.Bytes;
+  Bytes out(1 + CodeWithOperands * tally.Codes + literals + literals / 2);
+  size_t spare = literals / 2; // room beyond a byte a literal, not yet used
   uint8_t* o = out.data();
   size_t at = 0;
   for (const LzCode& code : codes) {
     if (code.Distance == 0) {
+      const size_t most = (LiteralDearest - 1) * code.Length;
+      if (most > spare) {
+        const size_t written = static_cast<size_t>(o - out.data());
+        out.resize(out.size() + most);
+        o = out.data() + written;
+        spare += most;
+      }
+      uint8_t* const from = o;
       for (size_t k = 0; k < code.Length; ++k) o = PutLiteralAt(o, in[at + k]);
+      spare -= static_cast<size_t>(o - from) - code.Length;
     } else if (code.Distance == 1) {
       // A run longer than the longest is runs of the longest.
       for (size_t done = 0; done < code.Length; done += LongestRun) {

@@ -281,6 +281,9 @@ TEST(Encoders, RoundTripThroughTheReferenceDecodersAtEveryLevel) {
   Bytes noise(20000);
   for (uint8_t& b : noise) b = static_cast<uint8_t>(random());
   inputs.push_back(noise);
+  Bytes dear(20000); // IPF literals of three bytes each: more room made as they are written
+  for (uint8_t& b : dear) b = static_cast<uint8_t>(random() % 2 ? 0xF0 + random() % 16 : random() % 14);
+  inputs.push_back(dear);
   for (size_t size : {3, 17, 4096, 40000, 100000}) inputs.push_back(Patchwork(random, size));
   inputs.push_back(Bytes(70000, 7)); // one run past the span and the longest run
   Bytes gradients; // 24-bit rows: copies three bytes back, cut where a channel steps
