@@ -56,31 +56,63 @@ async function siteFolder({ fx, launch }) {
 // Every list of tests; each runs in every engine.
 const LISTS = [TESTS, SCREEN_TESTS, PREVIEW_TESTS, [['site folder from a static server', siteFolder, { own: true }]], PWA_TESTS, EDIT_TESTS];
 
-// One test in one engine: 'ok', 'fail' or 'skip', and what to print after the name.
-async function runOne(engine, context, test, options) {
+// A test still running after this long has hung (the slowest take under a
+// minute on a loaded machine): it fails, its browsers are closed, and the
+// run goes on. A hang is tried once more, and said, since a driver that
+// stops answering (seen once in WebKit's) is not the page's fault; a hang
+// both times fails the test.
+const HANG_MS = Number(process.env.FC_WEB_HANG_SECONDS || 180) * 1000;
+
+function within(promise, ms, what) {
+  let timer;
+  const hung = new Promise((resolve, reject) => {
+    timer = setTimeout(() => reject(Object.assign(new Error(`${what} did not end within ${ms / 1000} s`), { hung: true })), ms);
+  });
+  return Promise.race([promise, hung]).finally(() => clearTimeout(timer));
+}
+
+// One try of one test in one engine: 'ok', 'fail', 'hung' or 'skip', and what to print after the name.
+async function tryOne(engine, context, test, options) {
+  const browsers = [];
+  const launch = async (o) => {
+    const browser = await engine.launch(o);
+    browsers.push(browser);
+    return browser;
+  };
   let browser = null;
-  try {
+  const run = async () => {
     if (options.own) {
-      await test({ ...context, launch: (o) => engine.launch({ ...options, ...o }) });
-    } else {
-      browser = await engine.launch({ ...options, offline: true });
-      await test({ ...context, page: browser.page });
-      onlyLocal(browser.requests?.filter((u) => !browser.blocked.has(u)), [context.url, 'blob:', 'data:']);
-      // The policy's own refusals are what the policy test provokes.
-      const problems = (await browser.problems()).filter((p) => !(options.provokesPolicy && /Content.Security.Policy/i.test(p)));
-      check(problems.length === 0, problems.join('; '));
+      await test({ ...context, launch: (o) => launch({ ...options, ...o }) });
+      return;
     }
+    browser = await launch({ ...options, offline: true });
+    await test({ ...context, page: browser.page });
+    onlyLocal(browser.requests?.filter((u) => !browser.blocked.has(u)), [context.url, 'blob:', 'data:']);
+    // The policy's own refusals are what the policy test provokes.
+    const problems = (await browser.problems()).filter((p) => !(options.provokesPolicy && /Content.Security.Policy/i.test(p)));
+    check(problems.length === 0, problems.join('; '));
+  };
+  try {
+    await within(run(), HANG_MS, 'the test');
     return ['ok', ''];
   } catch (error) {
     if (error.skipped) return ['skip', error.skipped];
-    if (browser) {
+    if (browser && !error.hung) {
       const shot = join(LOGS, `failed-${context.name.replace(/\W+/g, '-')}.png`);
-      await browser.page.screenshot({ path: shot }).catch(() => {});
+      await within(browser.page.screenshot({ path: shot }), 30000, 'the screenshot').catch(() => {});
     }
-    return ['fail', error.message.split('\n')[0] || error.name];
+    return [error.hung ? 'hung' : 'fail', error.message.split('\n')[0] || error.name];
   } finally {
-    await browser?.close().catch(() => {});
+    for (const b of browsers) await within(b.close(), 30000, 'closing the browser').catch(() => {});
   }
+}
+
+async function runOne(engine, context, test, options) {
+  const first = await tryOne(engine, context, test, options);
+  if (first[0] !== 'hung') return first;
+  console.log(`# ${engine.name}: ${context.name}: ${first[1]}; tried again`);
+  const second = await tryOne(engine, context, test, options);
+  return second[0] === 'hung' ? ['fail', second[1]] : second;
 }
 
 async function runEngine(engineName, context, filters) {

@@ -130,10 +130,19 @@ export async function launch({ locale = 'en-US', viewport = { width: 1280, heigh
   };
   let driver = null;
   try {
-    driver = await new Builder().usingServer(server.url).withCapabilities({
+    // A browser that never comes up leaves the driver waiting with no end:
+    // that is a hang (tried again by the runner), not a wait of the test's.
+    const session = new Builder().usingServer(server.url).withCapabilities({
       browserName: 'MiniBrowser',
       'webkitgtk:browserOptions': { binary: MINIBROWSER, args: ['--automation', `--proxy=${proxy.url}`, '--ignore-host=127.0.0.1'] },
     }).build();
+    let timer = null;
+    const late = new Promise((resolve, reject) => {
+      timer = setTimeout(() => reject(Object.assign(new Error('MiniBrowser did not start within 60 s'), { hung: true })), 60000);
+    });
+    // A session that comes after all is ended.
+    late.catch(() => session.then((d) => d.quit(), () => {}).catch(() => {}));
+    driver = await Promise.race([session, late]).finally(() => clearTimeout(timer));
   } catch (error) {
     stop();
     throw error;
@@ -292,7 +301,8 @@ export async function launch({ locale = 'en-US', viewport = { width: 1280, heigh
     blocked: new Set(),
     problems: () => evaluate(() => globalThis.fcTest?.problems ?? []).catch((e) => [`reading the page's errors: ${e.message}`]),
     async close() {
-      await driver.quit().catch(() => {});
+      // A driver that stops answering is stopped all the same.
+      await Promise.race([driver.quit().catch(() => {}), sleep(20000)]);
       stop();
       // MiniBrowser's helper processes may outlive the session a moment: the
       // folder goes when it can, and a leftover is no test's failure.
