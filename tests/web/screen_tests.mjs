@@ -136,6 +136,14 @@ function onScreen(screen) {
     // A ZIP on its way: the cancel button.
     await openFiles(page, many);
     await page.waitForSelector('.cell');
+    // Each member's read held a moment, so that the save is still on its way
+    // while its controls are looked at, however fast the machine.
+    await page.evaluate(() => {
+      const read = Blob.prototype.arrayBuffer;
+      Blob.prototype.arrayBuffer = function heldRead() {
+        return new Promise((resolve) => setTimeout(resolve, 100)).then(() => read.call(this));
+      };
+    });
     await press(page, '#save-zip');
     await page.waitForSelector('#progress-group:not([hidden])');
     await reach('saving', VIEWS.saving);

@@ -19,7 +19,7 @@ import { savePng, saveRaw, saveZip } from './export/saving.js';
 import { handleKey, onKey } from './view/keys.js';
 import { tapped, wireLayout } from './view/layout.js';
 import { startInstalledApp } from './view/launch.js';
-import { thumbnailsMade } from './list/thumbs.js';
+import { thumbnailsAsked, thumbnailsMade } from './list/thumbs.js';
 import { wireEdits } from './edit/editui.js';
 
 function translate() {
@@ -120,8 +120,9 @@ async function start() {
     state.restore = address;
     report(t.reopen(address.path[0]));
   }
-  // For the tests and the benchmark: how many decoding jobs wait or run.
-  globalThis.fcViewer = { pending: () => state.pool.pending(), thumbnails: thumbnailsMade, ready: true };
+  // For the tests and the benchmark: how many decoding jobs wait or run,
+  // thumbnails asked for by cells just made but not yet handed out included.
+  globalThis.fcViewer = { pending: () => state.pool.pending() + thumbnailsAsked(), thumbnails: thumbnailsMade, ready: true };
   document.body.dataset.ready = 'true';
   // Installed from a web host: offline use, and files opened from the system's file manager.
   startInstalledApp(open, report).catch((error) => report(error.message, true));

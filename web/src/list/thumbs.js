@@ -46,6 +46,9 @@ export function showThumb(item, cell) {
 const waiting = new Set();
 let asking = 0;
 
+// How many cells wait for their frame to ask for a thumbnail.
+export const thumbnailsAsked = () => waiting.size;
+
 function askLater(item) {
   waiting.add(item);
   if (!asking) asking = requestAnimationFrame(() => requestAnimationFrame(askWaiting));
