@@ -27,6 +27,12 @@ test('spans read through one buffer hold their bytes, and the buffer is handed o
     if (!reused) assert.equal(read.buffer, handed, 'the buffer given comes back for the next read');
     buffer = read.buffer;
   }
+  // A file that ends before its size says (changed on disk since it was
+  // chosen): the bytes there are, and a buffer that can still be handed on.
+  const short = { size: 100, slice: () => ({ stream: () => new Blob([whole.subarray(0, 3)]).stream() }) };
+  const read = await readInto(short, 0, 100, buffer);
+  assert.deepEqual(read.bytes, whole.subarray(0, 3));
+  assert.equal(read.buffer.byteLength, 131072);
 });
 
 test('each member becomes an item as the core lists it', async () => {

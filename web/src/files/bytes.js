@@ -64,12 +64,14 @@ export async function readInto(blob, start, end, buffer) {
   try {
     while (done < size) {
       const { value, done: ended } = await reader.read(new Uint8Array(buffer, done, size - done));
-      if (ended) break;
-      buffer = value.buffer;
+      // The buffer moves with every read, the last one (a file that ended
+      // early, changed since it was chosen) included; a cancelled stream gives none back.
+      buffer = value?.buffer ?? null;
+      if (ended || !buffer) break;
       done += value.byteLength;
     }
   } finally {
     reader.releaseLock();
   }
-  return { bytes: new Uint8Array(buffer, 0, done), buffer };
+  return buffer ? { bytes: new Uint8Array(buffer, 0, done), buffer } : { bytes: new Uint8Array(0), buffer: null };
 }
