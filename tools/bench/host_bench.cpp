@@ -13,13 +13,11 @@
 #include <cstring>
 #include <string>
 
+#include "tests/support/host_interface.h"
 #include "tools/bench/classic_plugin.h"
 #include "tools/bench/host_pictures.h"
 
 namespace {
-
-typedef int32_t(__stdcall* GetPictureRoutine)(const char* buf, uintptr_t len, uint32_t flag, HLOCAL* info,
-                                              HLOCAL* pixels, void* progress, intptr_t userData);
 
 struct Handles {
   HLOCAL Info = nullptr;
@@ -77,9 +75,9 @@ int main(int argc, char** argv) {
   const double seconds = argc > 1 ? std::atof(argv[1]) : 0.3;
   const std::string plugin = PluginPath();
   HMODULE module = LoadLibraryA(plugin.c_str());
-  GetPictureRoutine getPicture =
+  GetPictureExport getPicture =
       module == nullptr ? nullptr
-                        : reinterpret_cast<GetPictureRoutine>(reinterpret_cast<void*>(GetProcAddress(module, "GetPicture")));
+                        : reinterpret_cast<GetPictureExport>(reinterpret_cast<void*>(GetProcAddress(module, "GetPicture")));
   if (getPicture == nullptr) {
     std::printf("cannot load %s\n", plugin.c_str());
     return 2;

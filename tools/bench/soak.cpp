@@ -18,6 +18,7 @@
 #include "tests/dll/archive_host.h"
 #include "tests/dll/plugin_library.h"
 #include "tests/dll/process_usage.h"
+#include "tests/dll/unicode_host.h"
 #include "writers/ipf_encoder.h"
 #include "writers/mcg_encoder.h"
 #include "writers/vfs_writer.h"
@@ -79,15 +80,7 @@ BitmapFrame Frame(uint16_t width, uint16_t height, bool compressed) {
   return frame;
 }
 
-template <typename Routine>
-Routine Find(HMODULE module, const char* name) {
-  return reinterpret_cast<Routine>(reinterpret_cast<void*>(GetProcAddress(module, name)));
-}
-
 int32_t __stdcall CancelAtOnce(int32_t, int32_t, intptr_t) { return 1; }
-
-typedef int32_t(__stdcall* InfoW)(int32_t, wchar_t*, int32_t);
-typedef int32_t(__stdcall* SupportedW)(const wchar_t*, uintptr_t);
 
 void SoakPalvo(int calls) {
   StoreIpqFormat(1);
@@ -97,13 +90,17 @@ void SoakPalvo(int calls) {
     ++failures;
     return;
   }
-  typedef int32_t(__stdcall * PictureInfoW)(const wchar_t*, uintptr_t, uint32_t, void*);
-  typedef int32_t(__stdcall * PictureW)(const wchar_t*, uintptr_t, uint32_t, HLOCAL*, HLOCAL*, HostProgress, intptr_t);
-  const auto infoW = Find<InfoW>(api.Module, "GetPluginInfoW");
-  const auto supportedW = Find<SupportedW>(api.Module, "IsSupportedW");
-  const auto pictureInfoW = Find<PictureInfoW>(api.Module, "GetPictureInfoW");
-  const auto pictureW = Find<PictureW>(api.Module, "GetPictureW");
-  const auto previewW = Find<PictureW>(api.Module, "GetPreviewW");
+  WidePalvoApi wideApi;
+  if (!ResolveWidePalvo(api.Module, &wideApi)) {
+    std::printf("Palvo lacks a wide export\n");
+    ++failures;
+    return;
+  }
+  const auto infoW = wideApi.GetPluginInfoW;
+  const auto supportedW = wideApi.IsSupportedW;
+  const auto pictureInfoW = wideApi.GetPictureInfoW;
+  const auto pictureW = wideApi.GetPictureW;
+  const auto previewW = wideApi.GetPreviewW;
 
   McgFile mcg;
   mcg.Width = 64;
@@ -200,10 +197,6 @@ void SoakPalvo(int calls) {
   RemoveIpqFormat();
 }
 
-typedef int32_t(__stdcall* ArchiveInfoW)(const wchar_t*, uintptr_t, uint32_t, HLOCAL*);
-typedef int32_t(__stdcall* FileW)(const wchar_t*, uintptr_t, const wchar_t*, uint32_t, HostProgress, intptr_t);
-typedef int32_t(__stdcall* FileInfoW)(const wchar_t*, uintptr_t, const wchar_t*, uint32_t, void*);
-
 // What an archive's soak varies: its file, its image in memory, a member's
 // name and position (file input) and where a member lies in memory.
 struct ArchiveCase {
@@ -223,11 +216,17 @@ void SoakArchive(const char* name, const char* fileName, const ArchiveCase& c, i
     ++failures;
     return;
   }
-  const auto infoW = Find<InfoW>(api.Module, "GetPluginInfoW");
-  const auto supportedW = Find<SupportedW>(api.Module, "IsSupportedW");
-  const auto archiveInfoW = Find<ArchiveInfoW>(api.Module, "GetArchiveInfoW");
-  const auto fileInfoW = Find<FileInfoW>(api.Module, "GetFileInfoW");
-  const auto fileW = Find<FileW>(api.Module, "GetFileW");
+  WideArchiveApi wideApi;
+  if (!ResolveWideArchive(api.Module, &wideApi)) {
+    std::printf("%s lacks a wide export\n", fileName);
+    ++failures;
+    return;
+  }
+  const auto infoW = wideApi.GetPluginInfoW;
+  const auto supportedW = wideApi.IsSupportedW;
+  const auto archiveInfoW = wideApi.GetArchiveInfoW;
+  const auto fileInfoW = wideApi.GetFileInfoW;
+  const auto fileW = wideApi.GetFileW;
   const std::string missing = ScratchDirectory() + "no-such-archive";
   const std::string dest = FreshDirectory(std::string("soak-") + name);
   const char* image = reinterpret_cast<const char*>(c.Image.data());
@@ -264,9 +263,10 @@ void SoakArchive(const char* name, const char* fileName, const ArchiveCase& c, i
         {"missing file", ResultOpenFailed, true, [&](bool w) { return list(nullptr, missing, 0, w); }}},
        calls);
   const auto find = [&](const std::string& path, const char* member, bool w) {
-    uint8_t record[1024];
-    return w ? fileInfoW(Wide(path).c_str(), 0, Wide(member).c_str(), 0, record)
-             : api.GetFileInfo(path.c_str(), 0, member, 0, reinterpret_cast<HostFileInfo*>(record));
+    HostFileInfo record;
+    HostFileInfoW wideRecord;
+    return w ? fileInfoW(Wide(path).c_str(), 0, Wide(member).c_str(), 0, &wideRecord)
+             : api.GetFileInfo(path.c_str(), 0, member, 0, &record);
   };
   Soak(name, "GetFileInfo",
        {{"a member", 0, false, [&](bool w) { return find(c.Path, c.Member, w); }},

@@ -16,7 +16,7 @@ const ROOT = new URL('../..', import.meta.url).pathname;
 const url = pathToFileURL(join(ROOT, 'build/web/fc-viewer.html')).href;
 const archive = join(ROOT, 'build/web/test-work/bench-large/members-65535.vfs');
 const screens = Number(process.argv[2] ?? 100);
-const PARTS = ['blink_gc/main', 'v8/main', 'v8/main/heap/new_space', 'malloc', 'cc', 'shared_memory', 'partition_alloc'];
+const PARTS = ['blink_gc/main', 'v8/main', 'v8/main/heap/new_space', 'v8/workers', 'malloc', 'cc', 'shared_memory', 'partition_alloc'];
 if (!existsSync(archive)) {
   console.error(`${archive} is missing: FC_BENCH_PARTS=members node tools/bench/web_large_bench.mjs makes it`);
   process.exit(2);
