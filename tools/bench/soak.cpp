@@ -82,6 +82,15 @@ BitmapFrame Frame(uint16_t width, uint16_t height, bool compressed) {
 
 int32_t __stdcall CancelAtOnce(int32_t, int32_t, intptr_t) { return 1; }
 
+// A plug-in without all of its wide exports is a failure of its own.
+bool HasWideExports(bool resolved, const char* plugin) {
+  if (!resolved) {
+    std::printf("%s lacks a wide export\n", plugin);
+    ++failures;
+  }
+  return resolved;
+}
+
 void SoakPalvo(int calls) {
   StoreIpqFormat(1);
   PalvoApi api;
@@ -91,11 +100,7 @@ void SoakPalvo(int calls) {
     return;
   }
   WidePalvoApi wideApi;
-  if (!ResolveWidePalvo(api.Module, &wideApi)) {
-    std::printf("Palvo lacks a wide export\n");
-    ++failures;
-    return;
-  }
+  if (!HasWideExports(ResolveWidePalvo(api.Module, &wideApi), "Palvo")) return;
   const auto infoW = wideApi.GetPluginInfoW;
   const auto supportedW = wideApi.IsSupportedW;
   const auto pictureInfoW = wideApi.GetPictureInfoW;
@@ -217,11 +222,7 @@ void SoakArchive(const char* name, const char* fileName, const ArchiveCase& c, i
     return;
   }
   WideArchiveApi wideApi;
-  if (!ResolveWideArchive(api.Module, &wideApi)) {
-    std::printf("%s lacks a wide export\n", fileName);
-    ++failures;
-    return;
-  }
+  if (!HasWideExports(ResolveWideArchive(api.Module, &wideApi), fileName)) return;
   const auto infoW = wideApi.GetPluginInfoW;
   const auto supportedW = wideApi.IsSupportedW;
   const auto archiveInfoW = wideApi.GetArchiveInfoW;
