@@ -232,32 +232,46 @@ function makeCore(ex) {
   // buffer per name would cost an archive of 65,535 members several MB of
   // the engine's bookkeeping.
   function readMembers(records, count, make) {
+    const table = readColumns(records, count);
     const members = new Array(count);
-    const bytes = heap();
-    const fields = view();
-    const nameLengthAt = (i) => fields.getUint32(records + i * MEMBER_RECORD_BYTES + 20, true);
-    let total = 0;
-    for (let i = 0; i < count; i += 1) total += nameLengthAt(i);
-    const names = new Uint8Array(total);
-    let nameAt = 0;
     for (let i = 0; i < count; i += 1) {
-      const at = records + i * MEMBER_RECORD_BYTES;
-      const code = fields.getInt32(at + 16, true);
-      const nameLength = nameLengthAt(i);
-      names.set(bytes.subarray(at + 24, at + 24 + nameLength), nameAt);
-      nameAt += nameLength;
-      members[i] = make(names, nameAt - nameLength, nameAt, fields.getFloat64(at, true), fields.getUint32(at + 12, true),
-        code, code === 0 ? null : cString(ex.fc_member_message(code)), fields.getUint32(at + 8, true));
+      const code = table.codes[i];
+      members[i] = make(table.names, table.nameAt[i], table.nameAt[i + 1], table.offsets[i], table.sizes[i],
+        code, code === 0 ? null : memberMessage(code), table.positions[i]);
     }
     return members;
   }
 
-  // The members from the head and directory alone (the archive's first
-  // 16 + directoryBytes bytes) and the archive's size. A member whose bytes
-  // cannot be had, as extraction would refuse it, has a non-zero code and
-  // its message; the others have code 0, and their bytes are
-  // file.slice(offset, offset + size).
-  function vfsList(headAndDirectory, archiveSize, make = plainMember) {
+  const memberMessage = (code) => cString(ex.fc_member_message(code));
+
+  // The records as columns, one typed array a field, and every name in one
+  // buffer (member i's from nameAt[i] to nameAt[i + 1]): an archive of
+  // 65,535 members is a few arrays, not that many objects for the collector.
+  function readColumns(records, count) {
+    const bytes = heap();
+    const fields = view();
+    const nameLengthAt = (i) => fields.getUint32(records + i * MEMBER_RECORD_BYTES + 20, true);
+    const nameAt = new Uint32Array(count + 1);
+    for (let i = 0; i < count; i += 1) nameAt[i + 1] = nameAt[i] + nameLengthAt(i);
+    const names = new Uint8Array(nameAt[count]);
+    const offsets = new Float64Array(count);
+    const sizes = new Float64Array(count);
+    const codes = new Int32Array(count);
+    const positions = new Uint32Array(count);
+    for (let i = 0; i < count; i += 1) {
+      const at = records + i * MEMBER_RECORD_BYTES;
+      offsets[i] = fields.getFloat64(at, true);
+      sizes[i] = fields.getUint32(at + 12, true);
+      codes[i] = fields.getInt32(at + 16, true);
+      positions[i] = fields.getUint32(at + 8, true);
+      // Names are short: a loop makes no view of the module's memory per member.
+      for (let from = at + 24, to = nameAt[i], end = nameAt[i + 1]; to < end; from += 1, to += 1) names[to] = bytes[from];
+    }
+    return { count, names, nameAt, offsets, sizes, codes, positions, message: memberMessage };
+  }
+
+  // The member records of the head and directory: read(records, count)'s answer, or a failure.
+  function withRecords(headAndDirectory, archiveSize, read) {
     const head = vfsHead(headAndDirectory);
     if (!head.ok) return head;
     const records = ex.malloc(Math.max(head.entryCount * MEMBER_RECORD_BYTES, 1));
@@ -266,11 +280,26 @@ function makeCore(ex) {
       return withInput(headAndDirectory, archiveFailure, (at, length) => {
         const code = ex.fc_vfs_list(at, length, Number(archiveSize), records, head.entryCount);
         if (code !== 0) return archiveFailure(code);
-        return { ok: true, members: readMembers(records, head.entryCount, make) };
+        return { ok: true, ...read(records, head.entryCount) };
       });
     } finally {
       ex.free(records);
     }
+  }
+
+  // The members from the head and directory alone (the archive's first
+  // 16 + directoryBytes bytes) and the archive's size. A member whose bytes
+  // cannot be had, as extraction would refuse it, has a non-zero code and
+  // its message; the others have code 0, and their bytes are
+  // file.slice(offset, offset + size).
+  function vfsList(headAndDirectory, archiveSize, make = plainMember) {
+    return withRecords(headAndDirectory, archiveSize, (records, count) => ({ members: readMembers(records, count, make) }));
+  }
+
+  // The same as columns: {ok, columns: {count, names, nameAt, offsets,
+  // sizes, codes, positions, message(code)}}.
+  function vfsColumns(headAndDirectory, archiveSize) {
+    return withRecords(headAndDirectory, archiveSize, (records, count) => ({ columns: readColumns(records, count) }));
   }
 
   return {
@@ -281,6 +310,7 @@ function makeCore(ex) {
     load,
     vfsHead,
     vfsList,
+    vfsColumns,
     // The module's memory in bytes: it grows to the largest picture decoded and stays.
     memoryBytes: () => ex.memory.buffer.byteLength,
   };

@@ -6,9 +6,9 @@
 // slice of an archive: slicing reads nothing) with a name, a path for the
 // address, its size and its kind by content once known. Archives are read as
 // their head, their directory and, on demand, each member.
-import { memberText } from '../shared/names.js';
 import { sniffOther } from '../preview/kinds.js';
 import { readBytes, readInto, release, spanOf } from './bytes.js';
+import { known, membersOf } from './members.js';
 
 let core = null;
 export function useCore(c) {
@@ -18,11 +18,8 @@ export function useCore(c) {
 // An item's bytes are `source` from `start` (a File, or the archive it lies
 // in); its Blob is made only when asked for, since each slice costs the page
 // a round trip to the browser. Every field an item may get is made at once,
-// so that all items share one compact shape: an archive of 65,535 members
-// is that many objects that outlive the young generation, and each field
-// added later would copy an object's properties again (garbage that makes
-// the engine grow its young generation for good). A member's name bytes lie
-// in the archive's one names buffer, taken as a view only when asked for.
+// so that all items share one compact shape. An archive's members are items
+// of another make (members.js) with the same fields, kept in columns.
 class Item {
   constructor(name, path, source, start, size) {
     this.name = name;
@@ -38,9 +35,7 @@ class Item {
     this.entry = undefined;
     this.archive = null;
     this.offset = undefined;
-    this.names = null;
-    this.nameFrom = 0;
-    this.nameTo = 0;
+    this.nameBytes = undefined;
     this.edit = undefined;
     this.history = undefined;
     this.thumbJob = null;
@@ -55,16 +50,6 @@ class Item {
     this.sliced ??= spanOf(this.source, this.start, this.size);
     return this.sliced;
   }
-
-  get nameBytes() {
-    return this.names?.subarray(this.nameFrom, this.nameTo);
-  }
-
-  set nameBytes(bytes) {
-    this.names = bytes ?? null;
-    this.nameFrom = 0;
-    this.nameTo = bytes ? bytes.length : 0;
-  }
 }
 
 export function makeItem(name, path, source, start = 0, size = source.size) {
@@ -78,14 +63,6 @@ const SLICE_MS = 5;
 // waiting), or 100 ms at most; WebKit has no idle callback and takes the next task.
 const breathe = () => new Promise((resolve) => (globalThis.requestIdleCallback
   ? requestIdleCallback(resolve, { timeout: 100 }) : setTimeout(resolve, 0)));
-
-// A kind known at once, as the promise sniffItem gives: one per kind, not
-// one per member of a large archive.
-const KNOWN = new Map();
-const known = (kind) => {
-  if (!KNOWN.has(kind)) KNOWN.set(kind, Promise.resolve(kind));
-  return KNOWN.get(kind);
-};
 
 // What a worker job takes: the source and the span. The pool reads just
 // that span (files/bytes.js) and hands the bytes to the worker. The kind,
@@ -183,30 +160,10 @@ export async function listArchive(blob, prefix) {
   const first = core.vfsHead(await readBytes(blob, 0, 16));
   if (!first.ok) return first;
   const directory = await readBytes(blob, 0, 16 + first.directoryBytes);
-  // Each member becomes its item as the directory is read: no record in between.
-  const listing = core.vfsList(directory, blob.size, (names, nameFrom, nameTo, offset, size, code, message) => {
-    const text = memberText(names.subarray(nameFrom, nameTo));
-    const path = prefix ? prefix + '/' + text : text;
-    const item = code === 0 ? makeItem(text, path, blob, offset, size) : makeItem(text, path, new Blob([]));
-    item.member = text;
-    item.names = names;
-    item.nameFrom = nameFrom;
-    item.nameTo = nameTo;
-    item.archive = blob;
-    item.offset = offset;
-    if (code !== 0) {
-      item.size = size;
-      item.kind = null;
-      item.error = message;
-      item.sniffing = known(null);
-    }
-    return item;
-  });
+  const listing = core.vfsColumns(directory, blob.size);
   release(directory.buffer);
   if (!listing.ok) return listing;
-  const items = listing.members;
-  items.forEach((item, entry) => (item.entry = entry));
-  return { ok: true, items };
+  return { ok: true, items: membersOf(listing.columns, blob, prefix) };
 }
 
 // Every file below a dropped folder entry. readEntries hands out a batch at a

@@ -5,21 +5,30 @@
 import { t } from '../shared/i18n.js';
 
 // Names are text of code page 932 (or %XX escapes): every character is one
-// UTF-16 unit, so the match runs on the strings themselves.
+// UTF-16 unit, so the match runs on the strings themselves, a name's ASCII
+// capitals folded as it is read: a filter over 65,535 members makes no
+// folded copy of each name.
 const foldAscii = (text) => text.replace(/[A-Z]+/g, (c) => c.toLowerCase());
+const foldAt = (s, i) => {
+  const c = s.charCodeAt(i);
+  return c >= 0x41 && c <= 0x5a ? c + 0x20 : c;
+};
+const STAR = 0x2a;
+const ONE = 0x3f;
 
 // fcview's glob: on a mismatch, the last '*' takes one more character.
-// `p` and `s` are folded already.
+// `p` is folded already.
 function globMatches(p, s) {
   let pi = 0;
   let si = 0;
   let starP = -1;
   let starS = 0;
   while (si < s.length) {
-    if (pi < p.length && (p[pi] === '?' || (p[pi] !== '*' && p[pi] === s[si]))) {
+    const c = pi < p.length ? p.charCodeAt(pi) : -1;
+    if (c === ONE || (c >= 0 && c !== STAR && c === foldAt(s, si))) {
       pi++;
       si++;
-    } else if (pi < p.length && p[pi] === '*') {
+    } else if (c === STAR) {
       starP = pi++;
       starS = si;
     } else if (starP >= 0) {
@@ -29,20 +38,27 @@ function globMatches(p, s) {
       return false;
     }
   }
-  while (pi < p.length && p[pi] === '*') pi++;
+  while (pi < p.length && p.charCodeAt(pi) === STAR) pi++;
   return pi === p.length;
 }
 
-export const nameMatches = (pattern, text) => globMatches(foldAscii(pattern), foldAscii(text));
+// Whether `p` (folded already) is found anywhere in `s`.
+function holds(s, p) {
+  for (let at = 0; at + p.length <= s.length; at++) {
+    let i = 0;
+    while (i < p.length && foldAt(s, at + i) === p.charCodeAt(i)) i++;
+    if (i === p.length) return true;
+  }
+  return false;
+}
 
-// An item's name folded once, kept on the item for the next keystroke.
-const folded = (item) => (item.folded ??= foldAscii(item.name));
+export const nameMatches = (pattern, text) => globMatches(foldAscii(pattern), text);
 
 function nameTest(text) {
   if (!text) return () => true;
   const pattern = foldAscii(text);
-  if (/[*?]/.test(text)) return (item) => globMatches(pattern, folded(item));
-  return (item) => folded(item).includes(pattern);
+  if (/[*?]/.test(text)) return (item) => globMatches(pattern, item.name);
+  return (item) => holds(item.name, pattern);
 }
 
 // The groups the kind filter offers, by the kinds sources.js finds.
