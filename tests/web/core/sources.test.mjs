@@ -61,3 +61,46 @@ test('each member becomes an item as the core lists it', async () => {
     });
   }
 });
+
+// Every field of an item the page reads or sets.
+const FIELDS = ['name', 'member', 'path', 'nameBytes', 'source', 'start', 'size', 'offset', 'entry', 'archive', 'sliced', 'edit',
+  'history', 'kind', 'error', 'noThumb', 'row', 'cell', 'thumbJob', 'thumbSize', 'bitmap', 'sniffing'];
+
+test("a member keeps what the page sets on it, apart from its neighbours'", async () => {
+  const { core } = modules[0];
+  useCore(core);
+  const entry = manifest.archives.find((e) => {
+    const bytes = inputFile(e.file);
+    return core.vfsHead(bytes.subarray(0, 16)).entryCount >= 2 && !core.vfsList(bytes, bytes.length).members.some((m) => m.code);
+  });
+  const bytes = inputFile(entry.file);
+  const blob = new Blob([bytes]);
+  const [one, two] = (await listArchive(blob, null)).items;
+  const fresh = Object.fromEntries(FIELDS.map((f) => [f, two[f]]));
+  const pending = new Promise(() => {});
+  const node = { id: 'a node' };
+  const other = new Blob([new Uint8Array(5)]);
+  const cases = [
+    ['name', 'NEW.IPF'], ['member', 'NEW.IPF'], ['path', 'NEW.IPF'], ['nameBytes', new Uint8Array([78])],
+    ['source', other], ['start', 0], ['size', 5], ['sliced', other], ['edit', { renamed: true }], ['history', []],
+    ['kind', 'ipf'], ['kind', null], ['kind', undefined], ['kind', 'text'], ['error', 'broken'], ['error', null],
+    ['noThumb', true], ['noThumb', false], ['row', node], ['row', null], ['cell', node], ['cell', null],
+    ['thumbJob', pending], ['thumbJob', null], ['thumbSize', '4×3'], ['bitmap', node], ['sniffing', pending],
+  ];
+  for (const [field, value] of cases) {
+    one[field] = value;
+    assert.equal(one[field], value, `${field} set to ${String(value)}`);
+    for (const f of FIELDS) (f === 'nameBytes' ? assert.deepEqual : assert.equal)(two[f], fresh[f], `${f} of the next member after ${field} was set`);
+  }
+  // A kind once known answers with the promise shared by that kind; a look under way is the member's own.
+  const [a, b] = (await listArchive(blob, null)).items;
+  a.kind = b.kind = 'vfs';
+  assert.equal(a.sniffing, b.sniffing);
+  assert.equal(await a.sniffing, 'vfs');
+  a.sniffing = pending;
+  assert.deepEqual([a.sniffing === pending, b.sniffing === pending], [true, false]);
+  // The bytes asked for are the member's own.
+  const three = (await listArchive(blob, 'game')).items[1];
+  assert.deepEqual(new Uint8Array(await three.blob.arrayBuffer()), bytes.subarray(three.offset, three.offset + three.size));
+  assert.equal(three.path, `game/${three.name}`);
+});

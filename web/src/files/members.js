@@ -6,7 +6,7 @@
 // (its kind, a failure, an edit, a thumbnail) is kept beside it: the kinds
 // and flags in columns too, the rest in a record made for the few members
 // that have any. An archive of 65,535 members is then a few arrays and
-// 65,535 objects of five fields: the engine's young generation, which grows
+// 65,535 objects of two fields: the engine's young generation, which grows
 // for good with what survives it, is not made to hold the whole directory.
 import { memberText } from '../shared/names.js';
 import { spanOf } from './bytes.js';
@@ -45,6 +45,9 @@ function makeTable(columns, archive, prefix) {
     flags: new Uint8Array(columns.count),
     texts: null, // names decoded, as they are asked for
     errors: null, // index -> message
+    more: new Map(), // index -> the fields set on that member
+    rows: new Map(), // index -> the list's row showing it, while made
+    cells: new Map(), // index -> the grid's cell showing it, while made
   };
 }
 
@@ -53,13 +56,43 @@ function text(table, index) {
   return (table.texts[index] ??= memberText(table.names.subarray(table.nameAt[index], table.nameAt[index + 1])));
 }
 
+// What was set on the member, or undefined; made on the first change.
+const moreOf = (m) => (m.table.more.size === 0 ? undefined : m.table.more.get(m.index));
+function madeMore(m) {
+  let more = moreOf(m);
+  if (more === undefined) {
+    more = emptyMore();
+    m.table.more.set(m.index, more);
+  }
+  return more;
+}
+
+// A node showing the member, kept in `nodes` while there is one.
+function setNode(nodes, index, node) {
+  if (node) nodes.set(index, node);
+  else nodes.delete(index);
+}
+
 class Member {
   constructor(table, index) {
     this.table = table;
     this.index = index;
-    this.more = null; // what was set on this member, made on the first change
-    this.row = null; // the list's row and the grid's cell showing it, while made
-    this.cell = null;
+  }
+
+  get row() {
+    return this.table.rows.get(this.index) ?? null;
+  }
+
+  set row(node) {
+    setNode(this.table.rows, this.index, node);
+  }
+
+  get cell() {
+    return this.table.cells.get(this.index) ?? null;
+  }
+
+  set cell(node) {
+    setNode(this.table.cells, this.index, node);
   }
 
   get blob() {
@@ -99,18 +132,15 @@ class Member {
   // A member's kind once known, as a promise, is the one shared for that
   // kind: only a look still under way is kept on the member.
   get sniffing() {
-    const value = this.more === null ? UNSET : this.more.sniffing;
+    const value = moreOf(this)?.sniffing ?? UNSET;
     if (value !== UNSET) return value;
     return this.kind === undefined ? null : known(this.kind);
   }
 
   set sniffing(value) {
     const derived = this.kind === undefined ? null : known(this.kind);
-    if (value === derived) {
-      if (this.more !== null) this.more.sniffing = UNSET;
-    } else {
-      (this.more ??= emptyMore()).sniffing = value;
-    }
+    if (value !== derived) madeMore(this).sniffing = value;
+    else if (moreOf(this) !== undefined) moreOf(this).sniffing = UNSET;
   }
 }
 
@@ -140,11 +170,12 @@ for (const field of FIELDS) {
   const byDefault = DEFAULTS[field];
   Object.defineProperty(Member.prototype, field, {
     get() {
-      const value = this.more === null ? UNSET : this.more[field];
+      const more = moreOf(this);
+      const value = more === undefined ? UNSET : more[field];
       return value === UNSET ? byDefault(this) : value;
     },
     set(value) {
-      (this.more ??= emptyMore())[field] = value;
+      madeMore(this)[field] = value;
     },
   });
 }
