@@ -75,7 +75,7 @@ test("a member keeps what the page sets on it, apart from its neighbours'", asyn
   });
   const bytes = inputFile(entry.file);
   const blob = new Blob([bytes]);
-  const [one, two] = (await listArchive(blob, null)).items;
+  const [two, one] = (await listArchive(blob, null)).items;
   const fresh = Object.fromEntries(FIELDS.map((f) => [f, two[f]]));
   const pending = new Promise(() => {});
   const node = { id: 'a node' };
