@@ -18,6 +18,9 @@ function decodeOne(bytes) {
     const text = decoder.decode(bytes);
     return [...text].length === 1 ? text : null;
   } catch {
+    // WebKit's fatal decoder keeps failing once it has failed: the next
+    // character gets a fresh one, whatever order names are read in.
+    decoder = null;
     return null;
   }
 }
