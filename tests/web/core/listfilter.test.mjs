@@ -4,6 +4,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 
 import { viewOf } from '../../../web/src/list/listfilter.js';
+import { formatSize } from '../../../web/src/list/rows.js';
 
 const NAMES = ['CG01.IPF', 'cg02.ipf', 'BGM.OGG', '画像.IPF', 'Ａ.TXT', 'a%25b.DAT', 'LONG_NAME.MCG'];
 const items = NAMES.map((name, i) => ({ name, kind: null, size: i }));
@@ -27,5 +28,14 @@ test('names are filtered as fcview selects them', () => {
   ];
   for (const [text, want] of cases) {
     assert.deepEqual(viewOf(items, { text, group: '', sort: null }).map((i) => i.name), want, JSON.stringify(text));
+  }
+});
+
+test('sizes group their thousands, and names sort as a person counts', () => {
+  const sizes = [0, 999, 1000, 65535, 1234567, 4294967295];
+  assert.deepEqual(sizes.map(formatSize), ['0', '999', '1,000', '65,535', '1,234,567', '4,294,967,295']);
+  const numbered = ['a10.ipf', 'A2.IPF', 'a1.ipf'].map((name, i) => ({ name, kind: null, size: i }));
+  for (const [descending, want] of [[false, ['a1.ipf', 'A2.IPF', 'a10.ipf']], [true, ['a10.ipf', 'A2.IPF', 'a1.ipf']]]) {
+    assert.deepEqual(viewOf(numbered, { text: '', group: '', sort: 'name', descending }).map((i) => i.name), want);
   }
 });

@@ -81,11 +81,14 @@ function kindTest(group) {
   return (kind) => kinds.has(kind);
 }
 
-const byText = new Intl.Collator(undefined, { numeric: true, sensitivity: 'base' });
+// The collator is made on the first sort: it loads the engine's collation
+// data (megabytes of a tab's memory), which a list never sorted does not need.
+let collator = null;
+const byText = (a, b) => (collator ??= new Intl.Collator(undefined, { numeric: true, sensitivity: 'base' })).compare(a, b);
 const KEYS = {
-  name: (a, b) => byText.compare(a.name, b.name),
+  name: (a, b) => byText(a.name, b.name),
   size: (a, b) => a.size - b.size,
-  kind: (a, b) => byText.compare(t.kinds[a.kind] ?? a.kind ?? '', t.kinds[b.kind] ?? b.kind ?? ''),
+  kind: (a, b) => byText(t.kinds[a.kind] ?? a.kind ?? '', t.kinds[b.kind] ?? b.kind ?? ''),
 };
 
 // The items shown: `view` is {text, group, sort: null | 'name' | 'size' | 'kind', descending}.

@@ -3,11 +3,13 @@
 // name, size and kind, why it is broken, whether it is chosen.
 import { $, state } from '../view/state.js';
 import { report } from '../shared/report.js';
-import { t, lang } from '../shared/i18n.js';
+import { t } from '../shared/i18n.js';
 
-const sizeFormat = new Intl.NumberFormat(lang === 'ja' ? 'ja-JP' : 'en-US');
-
-export const formatSize = (n) => sizeFormat.format(n);
+// A size with its thousands grouped by commas, as English and Japanese both
+// write them. Written out rather than asked of Intl.NumberFormat: a number
+// format loads the engine's locale data (about 3 MB of a tab's memory) for
+// what a regular expression does.
+export const formatSize = (n) => String(n).replace(/\B(?=(\d{3})+(?!\d))/g, ',');
 
 // A member with pending changes says them first.
 export function kindText(item) {
