@@ -94,6 +94,19 @@ for (const { name, core } of modules) {
     }
   });
 
+  test(`${name}: a directory listed a part at a time lists as at once`, () => {
+    for (const entry of manifest.archives) {
+      const bytes = inputFile(entry.file);
+      const head = core.vfsHead(bytes.subarray(0, 16));
+      if (!head.ok) continue;
+      const directory = bytes.subarray(0, 16 + head.directoryBytes);
+      const whole = core.vfsColumns(directory, bytes.length, 65535);
+      for (const part of [1, 2, 5]) {
+        assert.deepEqual(core.vfsColumns(directory, bytes.length, part), whole, `${entry.file} in parts of ${part}`);
+      }
+    }
+  });
+
   test(`${name}: hostile archives list and refuse members as the plug-in does`, () => {
     for (const entry of hostileArchives) {
       const bytes = inputFile(entry.file);

@@ -239,7 +239,7 @@ std::string VfsListing(const Bytes& file) {
   const size_t directoryEnd = 16 + size_t{count} * 32;
   const size_t read = file.size() < directoryEnd ? file.size() : directoryEnd;
   std::vector<FcVfsMember> records(count);
-  const int32_t code = fc_vfs_list(file.data(), static_cast<uint32_t>(read), static_cast<double>(file.size()),
+  const int32_t code = fc_vfs_list(file.data(), static_cast<uint32_t>(read), static_cast<double>(file.size()), 0,
                                    records.data(), count);
   Put(json, "code", code);
   if (code != ResultSuccess) return Object(json);

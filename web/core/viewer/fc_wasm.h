@@ -85,9 +85,11 @@ FC_EXPORT("fc_release") void fc_release(FcDecoded* decoded);
 FC_EXPORT("fc_vfs_head") int32_t fc_vfs_head(const uint8_t* bytes, uint32_t size, uint32_t* entryCount);
 
 // The members of an archive of `archiveSize` bytes from its head and
-// directory alone; `members` holds `capacity` records (the entry count).
+// directory alone, from entry `first` on: as many as `members` holds
+// (`capacity` records), or up to the last. A directory is listed a part at
+// a time through one small array, not all 65,535 records at once.
 FC_EXPORT("fc_vfs_list")
-int32_t fc_vfs_list(const uint8_t* bytes, uint32_t size, double archiveSize, FcVfsMember* members,
+int32_t fc_vfs_list(const uint8_t* bytes, uint32_t size, double archiveSize, uint32_t first, FcVfsMember* members,
                     uint32_t capacity);
 
 // One sentence for a result code: of a picture, an archive, or one member.

@@ -40,12 +40,12 @@ int32_t fc_vfs_head(const uint8_t* bytes, uint32_t size, uint32_t* entryCount) {
   return ResultSuccess;
 }
 
-int32_t fc_vfs_list(const uint8_t* bytes, uint32_t size, double archiveSize, FcVfsMember* members,
+int32_t fc_vfs_list(const uint8_t* bytes, uint32_t size, double archiveSize, uint32_t first, FcVfsMember* members,
                     uint32_t capacity) {
   const InputRange input{bytes, size};
   if (!IsVfsHeader(input, bytes)) return ResultNotOurFormat;
   const size_t count = ReadU16(bytes + VfsEntryCountAt);
-  if (count > capacity) return ResultInternalError;
+  if (first > count) return ResultInternalError;
   // A directory cut short by the end of the archive is damage, as in the plug-in's listing.
   const uint8_t* directory = ReadableAt(input, bytes, VfsHeaderSize, count * VfsEntrySize);
   if (directory == nullptr) return ResultBrokenData;
@@ -53,12 +53,14 @@ int32_t fc_vfs_list(const uint8_t* bytes, uint32_t size, double archiveSize, FcV
   const uint64_t total =
       archiveSize > static_cast<double>(size) && archiveSize < 0x1p63 ? static_cast<uint64_t>(archiveSize) : size;
   // The headers entry by entry, each from the one before: a walk back from
-  // every entry would take a time growing with the square of the count.
+  // every entry would take a time growing with the square of the count, so
+  // only a part's first entry walks back.
+  const size_t end = count - first < capacity ? count : first + capacity;
   const uint8_t* header = nullptr;
-  for (size_t i = 0; i < count; ++i) {
+  for (size_t i = first; i < end; ++i) {
     const uint8_t* entry = directory + i * VfsEntrySize;
-    header = i == 0 ? FindVfsHeader(input, entry) : FindNextVfsHeader(input, entry, header);
-    DescribeMember(input, entry, header, total, &members[i]);
+    header = i == first ? FindVfsHeader(input, entry) : FindNextVfsHeader(input, entry, header);
+    DescribeMember(input, entry, header, total, &members[i - first]);
   }
   return ResultSuccess;
 }

@@ -8,6 +8,7 @@
 // { ok: false, code, message }: the system's result code (2 not ours,
 // 3 broken, 4 no memory, 10 data end early, -1 unsupported depth,
 // 21 file over the limit, 22 picture over the limit) and one sentence.
+import { release } from './bytes.js';
 
 // The smallest module using a 128-bit operation: valid only where the engine has wasm SIMD.
 const SIMD_PROBE = new Uint8Array([
@@ -228,64 +229,67 @@ function makeCore(ex) {
     nameBytes: names.subarray(nameFrom, nameTo), offset, size, position, code, message,
   });
 
-  // The names share one buffer, a member's lying from nameFrom to nameTo: a
-  // buffer per name would cost an archive of 65,535 members several MB of
-  // the engine's bookkeeping.
-  function readMembers(records, count, make) {
-    const table = readColumns(records, count);
-    const members = new Array(count);
-    for (let i = 0; i < count; i += 1) {
-      const code = table.codes[i];
-      members[i] = make(table.names, table.nameAt[i], table.nameAt[i + 1], table.offsets[i], table.sizes[i],
-        code, code === 0 ? null : memberMessage(code), table.positions[i]);
-    }
-    return members;
-  }
+  // Records listed at a time: the module's memory holds the directory and
+  // this many records, not a record for each of 65,535 members (2.6 MB the
+  // module would keep for as long as the page lives).
+  const LIST_PART = 4096;
+  const NAME_ROOM = 16; // a record's name bytes, at most
 
-  const memberMessage = (code) => cString(ex.fc_member_message(code));
-
-  // The records as columns, one typed array a field, and every name in one
-  // buffer (member i's from nameAt[i] to nameAt[i + 1]): an archive of
-  // 65,535 members is a few arrays, not that many objects for the collector.
-  function readColumns(records, count) {
-    const bytes = heap();
-    const fields = view();
-    const nameLengthAt = (i) => fields.getUint32(records + i * MEMBER_RECORD_BYTES + 20, true);
-    const nameAt = new Uint32Array(count + 1);
-    for (let i = 0; i < count; i += 1) nameAt[i + 1] = nameAt[i] + nameLengthAt(i);
-    const names = new Uint8Array(nameAt[count]);
-    const offsets = new Float64Array(count);
-    const sizes = new Float64Array(count);
-    const codes = new Int32Array(count);
-    const positions = new Uint32Array(count);
-    for (let i = 0; i < count; i += 1) {
-      const at = records + i * MEMBER_RECORD_BYTES;
-      offsets[i] = fields.getFloat64(at, true);
-      sizes[i] = fields.getUint32(at + 12, true);
-      codes[i] = fields.getInt32(at + 16, true);
-      positions[i] = fields.getUint32(at + 8, true);
-      // Names are short: a loop makes no view of the module's memory per member.
-      for (let from = at + 24, to = nameAt[i], end = nameAt[i + 1]; to < end; from += 1, to += 1) names[to] = bytes[from];
-    }
-    return { count, names, nameAt, offsets, sizes, codes, positions, message: memberMessage };
-  }
-
-  // The member records of the head and directory: read(records, count)'s answer, or a failure.
-  function withRecords(headAndDirectory, archiveSize, read) {
+  // The members of the head and directory as columns, one typed array a
+  // field, and every name in one buffer (member i's from nameAt[i] to
+  // nameAt[i + 1]): an archive of 65,535 members is a few arrays, not that
+  // many objects for the collector. {ok, columns} or a failure.
+  function listColumns(headAndDirectory, archiveSize, part = LIST_PART) {
     const head = vfsHead(headAndDirectory);
     if (!head.ok) return head;
-    const records = ex.malloc(Math.max(head.entryCount * MEMBER_RECORD_BYTES, 1));
+    const count = head.entryCount;
+    const room = Math.max(1, Math.min(count, part));
+    const records = ex.malloc(room * MEMBER_RECORD_BYTES);
     if (records === 0) return archiveFailure(NO_MEMORY);
+    const columns = {
+      count, names: new Uint8Array(count * NAME_ROOM), nameAt: new Uint32Array(count + 1), offsets: new Float64Array(count),
+      sizes: new Float64Array(count), codes: new Int32Array(count), positions: new Uint32Array(count), message: memberMessage,
+    };
     try {
       return withInput(headAndDirectory, archiveFailure, (at, length) => {
-        const code = ex.fc_vfs_list(at, length, Number(archiveSize), records, head.entryCount);
-        if (code !== 0) return archiveFailure(code);
-        return { ok: true, ...read(records, head.entryCount) };
+        // Once even for no entries: the call also judges the head and directory.
+        let first = 0;
+        do {
+          const code = ex.fc_vfs_list(at, length, Number(archiveSize), first, records, room);
+          if (code !== 0) return archiveFailure(code);
+          readRecords(records, first, Math.min(room, count - first), columns);
+          first += room;
+        } while (first < count);
+        // The names packed as read: the buffer made for the longest gives its memory back.
+        const packed = columns.names.slice(0, columns.nameAt[count]);
+        release(columns.names.buffer);
+        return { ok: true, columns: { ...columns, names: packed } };
       });
     } finally {
       ex.free(records);
     }
   }
+
+  // `n` records from the module's `records` into the columns, from member `first` on.
+  function readRecords(records, first, n, columns) {
+    const bytes = heap();
+    const fields = view();
+    const { names, nameAt } = columns;
+    for (let i = 0; i < n; i += 1) {
+      const at = records + i * MEMBER_RECORD_BYTES;
+      const member = first + i;
+      columns.offsets[member] = fields.getFloat64(at, true);
+      columns.positions[member] = fields.getUint32(at + 8, true);
+      columns.sizes[member] = fields.getUint32(at + 12, true);
+      columns.codes[member] = fields.getInt32(at + 16, true);
+      const nameLength = Math.min(fields.getUint32(at + 20, true), NAME_ROOM);
+      nameAt[member + 1] = nameAt[member] + nameLength;
+      // Names are short: a loop makes no view of the module's memory per member.
+      for (let from = at + 24, to = nameAt[member], end = nameAt[member + 1]; to < end; from += 1, to += 1) names[to] = bytes[from];
+    }
+  }
+
+  const memberMessage = (code) => cString(ex.fc_member_message(code));
 
   // The members from the head and directory alone (the archive's first
   // 16 + directoryBytes bytes) and the archive's size. A member whose bytes
@@ -293,14 +297,21 @@ function makeCore(ex) {
   // its message; the others have code 0, and their bytes are
   // file.slice(offset, offset + size).
   function vfsList(headAndDirectory, archiveSize, make = plainMember) {
-    return withRecords(headAndDirectory, archiveSize, (records, count) => ({ members: readMembers(records, count, make) }));
+    const listing = listColumns(headAndDirectory, archiveSize);
+    if (!listing.ok) return listing;
+    const table = listing.columns;
+    const members = new Array(table.count);
+    for (let i = 0; i < table.count; i += 1) {
+      const code = table.codes[i];
+      members[i] = make(table.names, table.nameAt[i], table.nameAt[i + 1], table.offsets[i], table.sizes[i],
+        code, code === 0 ? null : memberMessage(code), table.positions[i]);
+    }
+    return { ok: true, members };
   }
 
   // The same as columns: {ok, columns: {count, names, nameAt, offsets,
-  // sizes, codes, positions, message(code)}}.
-  function vfsColumns(headAndDirectory, archiveSize) {
-    return withRecords(headAndDirectory, archiveSize, (records, count) => ({ columns: readColumns(records, count) }));
-  }
+  // sizes, codes, positions, message(code)}}. `part`: records listed at a time.
+  const vfsColumns = (headAndDirectory, archiveSize, part = LIST_PART) => listColumns(headAndDirectory, archiveSize, part);
 
   return {
     limits,

@@ -134,6 +134,7 @@ async function sniffSpans(members, onEach) {
     if (bytes?.buffer !== buffer) release(bytes?.buffer);
     i = j;
   }
+  release(buffer);
 }
 
 // Sniffs many items, a bounded number at once.
