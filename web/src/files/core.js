@@ -238,8 +238,10 @@ function makeCore(ex) {
   // The members of the head and directory as columns, one typed array a
   // field, and every name in one buffer (member i's from nameAt[i] to
   // nameAt[i + 1]): an archive of 65,535 members is a few arrays, not that
-  // many objects for the collector. {ok, columns} or a failure.
-  function listColumns(headAndDirectory, archiveSize, part = LIST_PART) {
+  // many objects for the collector. {ok, columns: {count, names, nameAt,
+  // offsets, sizes, codes, positions, message(code)}} or a failure.
+  // `part`: records listed at a time.
+  function vfsColumns(headAndDirectory, archiveSize, part = LIST_PART) {
     const head = vfsHead(headAndDirectory);
     if (!head.ok) return head;
     const count = head.entryCount;
@@ -261,9 +263,10 @@ function makeCore(ex) {
           first += room;
         } while (first < count);
         // The names packed as read: the buffer made for the longest gives its memory back.
-        const packed = columns.names.slice(0, columns.nameAt[count]);
-        release(columns.names.buffer);
-        return { ok: true, columns: { ...columns, names: packed } };
+        const made = columns.names;
+        columns.names = made.slice(0, columns.nameAt[count]);
+        release(made.buffer);
+        return { ok: true, columns };
       });
     } finally {
       ex.free(records);
@@ -297,7 +300,7 @@ function makeCore(ex) {
   // its message; the others have code 0, and their bytes are
   // file.slice(offset, offset + size).
   function vfsList(headAndDirectory, archiveSize, make = plainMember) {
-    const listing = listColumns(headAndDirectory, archiveSize);
+    const listing = vfsColumns(headAndDirectory, archiveSize);
     if (!listing.ok) return listing;
     const table = listing.columns;
     const members = new Array(table.count);
@@ -308,10 +311,6 @@ function makeCore(ex) {
     }
     return { ok: true, members };
   }
-
-  // The same as columns: {ok, columns: {count, names, nameAt, offsets,
-  // sizes, codes, positions, message(code)}}. `part`: records listed at a time.
-  const vfsColumns = (headAndDirectory, archiveSize, part = LIST_PART) => listColumns(headAndDirectory, archiveSize, part);
 
   return {
     limits,
