@@ -59,8 +59,8 @@ const LISTS = [TESTS, SCREEN_TESTS, PREVIEW_TESTS, [['site folder from a static 
 // A test still running after this long has hung (the slowest take under a
 // minute on a loaded machine): it fails, its browsers are closed, and the
 // run goes on. A hang is tried once more, and said, since a driver that
-// stops answering (seen once in WebKit's) is not the page's fault; a hang
-// both times fails the test.
+// stops answering or loses an answer (seen in WebKit's) is not the page's
+// fault; a hang both times fails the test.
 const HANG_MS = Number(process.env.FC_WEB_HANG_SECONDS || 180) * 1000;
 
 function within(promise, ms, what) {

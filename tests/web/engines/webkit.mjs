@@ -147,7 +147,13 @@ export async function launch({ locale = 'en-US', viewport = { width: 1280, heigh
     stop();
     throw error;
   }
-  const run = (script, ...args) => driver.executeScript(script, ...args);
+  // "Could not parse script result" is the driver losing the page's answer
+  // (seen once in a full run, never in hundreds alone): a hang of the
+  // driver's, which the runner tries once more, not a result of the page's.
+  const run = (script, ...args) => driver.executeScript(script, ...args).catch((error) => {
+    if (/^Could not parse script result/.test(error.message)) error.hung = true;
+    throw error;
+  });
   // A string is run as a script body (what WebDriver runs), a function is called with arg.
   const evaluate = (fn, arg) => (typeof fn === 'string' ? run(fn) : run(`return (${fn}).apply(null, arguments)`, arg ?? null));
   const initScripts = [];
