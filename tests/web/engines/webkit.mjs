@@ -305,7 +305,11 @@ export async function launch({ locale = 'en-US', viewport = { width: 1280, heigh
     page,
     requests: proxy.requests,
     blocked: new Set(),
-    problems: () => evaluate(() => globalThis.fcTest?.problems ?? []).catch((e) => [`reading the page's errors: ${e.message}`]),
+    // A lost answer is the driver's hang here too (tried again), not a problem of the page's.
+    problems: () => evaluate(() => globalThis.fcTest?.problems ?? []).catch((e) => {
+      if (e.hung) throw e;
+      return [`reading the page's errors: ${e.message}`];
+    }),
     async close() {
       // A driver that stops answering is stopped all the same.
       await Promise.race([driver.quit().catch(() => {}), sleep(20000)]);
