@@ -148,7 +148,7 @@ export async function launch({ locale = 'en-US', viewport = { width: 1280, heigh
     throw error;
   }
   // "Could not parse script result" is the driver losing the page's answer
-  // (seen once in a full run, never in hundreds alone): a hang of the
+  // (seen once in a full run, never in twenty runs alone): a hang of the
   // driver's, which the runner tries once more, not a result of the page's.
   const run = (script, ...args) => driver.executeScript(script, ...args).catch((error) => {
     if (/^Could not parse script result/.test(error.message)) error.hung = true;
