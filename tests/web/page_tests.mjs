@@ -175,6 +175,38 @@ async function hostileFiles({ page, url, hostile }) {
   equalBytes(await canvasPixels(page), oraclePng(join(SAMPLES, 'sunset.ipf')).rgba, 'sunset.ipf after the hostile files');
 }
 
+// A jump (a key) or a picture opened and closed ('picture') shows the
+// list's items in the cells and rows already in the page, still in the
+// list's order: none is taken out but those no longer needed (one taken out
+// and put back is built anew by the browser).
+async function stepInPlace(page, step, names) {
+  const made = () => page.evaluate(() => ['.cell', '#list tbody tr'].map((selector) => [...document.querySelectorAll(selector)]
+    .map((n) => [Number(n.dataset.index), n.title || n.cells[0].textContent])));
+  const before = (await made()).map((nodes) => nodes.length);
+  await page.evaluate(() => {
+    globalThis.takenOut = 0;
+    globalThis.takenWatch ??= new MutationObserver((records) => records.forEach((r) => (globalThis.takenOut += r.removedNodes.length)));
+    for (const holder of [document.getElementById('grid-cells'), document.querySelector('#list tbody')]) globalThis.takenWatch.observe(holder, { childList: true });
+  });
+  if (step === 'picture') {
+    await page.keyboard.press('Enter');
+    await page.waitForSelector('body[data-mode=picture], body[data-mode=preview]');
+    await page.keyboard.press('Backspace');
+    await page.waitForSelector('body[data-mode=grid]');
+  } else {
+    await page.keyboard.press(step);
+  }
+  await idle(page);
+  const after = await made();
+  for (const nodes of after) {
+    const wrong = nodes.find(([index, name], at) => name !== names[index] || (at > 0 && index !== nodes[at - 1][0] + 1));
+    check(nodes.length > 0 && !wrong, `after ${step}: ${JSON.stringify(wrong ?? nodes)} out of the list's order`);
+  }
+  const surplus = before.reduce((sum, n, i) => sum + Math.max(0, n - after[i].length), 0);
+  const takenOut = await page.evaluate(() => globalThis.takenOut);
+  check(takenOut === surplus, `after ${step}: ${takenOut} rows and cells taken out of the page, ${surplus} no longer needed`);
+}
+
 // A folder of thousands of files: every one read, the recognised ones listed.
 async function largeHostileFolder({ page, url, hostile }) {
   await ready(page, url);
@@ -184,10 +216,10 @@ async function largeHostileFolder({ page, url, hostile }) {
   const count = Number(await page.getAttribute('#list', 'aria-rowcount')) - 1;
   check(count > 1500, `the hostile folder lists ${count} files`);
   // Broken pictures are marked in the cells in view, at the top and at the end.
+  const names = await listNames(page);
   let broken = 0;
-  for (const key of ['Home', 'End']) {
-    await page.keyboard.press(key);
-    await idle(page);
+  for (const step of ['End', 'Home']) {
+    await stepInPlace(page, step, names);
     broken += await page.locator('.cell.broken').count();
   }
   check(broken > 0, 'no thumbnail of the hostile folder was reported broken');
@@ -234,6 +266,7 @@ async function lazyThumbnails({ page, url, many }) {
   await page.locator('#list-pane').focus();
   await page.keyboard.press('End');
   await page.waitForSelector('.cell[data-index="199"][data-thumb=done]', { timeout: 15000 });
+  await stepInPlace(page, 'picture', await listNames(page));
 }
 
 // The ZIP of 200 pictures: Esc cancels it (nothing saved), a second run saves all.

@@ -23,6 +23,12 @@ test('heads are told apart as text of an encoding or as data', () => {
     ['a control in the last three bytes, after a broken character', bytes('ABC', [0x81, 0x00]), 'ASCII'],
     ['a control before a broken character', bytes('A\x01AAA', [0x81]), null],
     ['no character in either', bytes([0x81, 0x20, 0xff, 0xfe, 0x80, 0x7f, 0x85, 0x00, 0x41, 0x42]), null],
+    ['UTF-8 of four bytes, one cut at the end', bytes('ok \u{1F600} ', [0xf0, 0x9f, 0x98]), 'UTF-8'],
+    ['UTF-8 at the edges of its ranges', bytes([0xe0, 0xa0, 0x80, 0xed, 0x9f, 0xbf, 0xf4, 0x8f, 0xbf, 0xbf], 'AAAA'), 'UTF-8'],
+    ['a surrogate in UTF-8 form', bytes([0xed, 0xa0, 0x80], 'AAAA'), null],
+    ['an overlong form', bytes([0xe0, 0x80, 0x80], 'AAAA'), null],
+    ['code page 932 lead bytes repeated', new Uint8Array(64).fill(0xe0), 'Shift_JIS (code page 932)'],
+    ['a broken UTF-8 character in the last three bytes', bytes('abcdef', [0xe3, 0x81]), 'ASCII'],
   ];
   for (const [label, head, encoding] of cases) {
     assert.equal(decodeText(head, true)?.encoding ?? null, encoding, label);

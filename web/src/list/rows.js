@@ -11,6 +11,17 @@ import { t } from '../shared/i18n.js';
 // what a regular expression does.
 export const formatSize = (n) => String(n).replace(/\B(?=(\d{3})+(?!\d))/g, ',');
 
+// Sets an element's text in the text node it already has: a row bound again
+// as the list scrolls keeps its boxes, where a new node would be laid out anew.
+export function setText(element, text) {
+  const node = element.firstChild;
+  if (node && node === element.lastChild && node.nodeType === Node.TEXT_NODE) {
+    if (node.data !== text) node.data = text;
+  } else {
+    element.textContent = text;
+  }
+}
+
 // A member with pending changes says them first.
 export function kindText(item) {
   const text = plainKind(item);
@@ -27,12 +38,12 @@ function plainKind(item) {
 // Shows the item's kind or failure where its row and cell are made.
 export function updateRow(item) {
   if (item.row) {
-    item.row.cells[2].textContent = kindText(item);
+    setText(item.row.cells[2], kindText(item));
     item.row.classList.toggle('broken', Boolean(item.error));
   }
   if (item.cell) {
     item.cell.classList.toggle('broken', Boolean(item.error));
-    if (!item.thumbSize) item.cell.badge.textContent = item.kind === undefined && !item.error ? '' : kindText(item);
+    if (!item.thumbSize) setText(item.cell.badge, item.kind === undefined && !item.error ? '' : kindText(item));
   }
 }
 
@@ -85,17 +96,17 @@ export function bindRow(row, item, position, place) {
   bindNode(row, item, position, 'row');
   row.style.transform = place;
   row.setAttribute('aria-rowindex', String(position + 2));
-  row.cells[0].textContent = item.name;
-  row.cells[1].textContent = formatSize(item.size);
-  row.cells[2].textContent = kindText(item);
+  setText(row.cells[0], item.name);
+  setText(row.cells[1], formatSize(item.size));
+  setText(row.cells[2], kindText(item));
 }
 
 export function bindCell(cell, item, position, place) {
   bindNode(cell, item, position, 'cell');
   cell.style.transform = place;
   cell.title = item.name;
-  cell.label.textContent = item.name;
-  cell.badge.textContent = item.thumbSize ?? (item.kind === undefined && !item.error ? '' : kindText(item));
+  setText(cell.label, item.name);
+  setText(cell.badge, item.thumbSize ?? (item.kind === undefined && !item.error ? '' : kindText(item)));
 }
 
 // A row or cell scrolled out of view lets go of its item.

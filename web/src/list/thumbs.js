@@ -1,14 +1,15 @@
 // The grid's thumbnails: asked for when an item's cell is made (it came
 // into view), dropped from the queue when the cell goes before its turn,
-// painted together once a frame, and kept as small bitmaps for the
-// MAX_KEPT items seen last, so that scrolling back shows them at once
-// while memory stays bounded in an archive of thousands of pictures.
+// painted together once a frame, and kept as small bitmaps for the items in
+// view and the MAX_UNSEEN seen last, so that scrolling back a screen shows
+// them at once while memory stays bounded in an archive of thousands of
+// pictures.
 import { state, PICTURES } from '../view/state.js';
 import { bytesOf, sniffItem } from '../files/sources.js';
-import { markBroken, updateRow } from './rows.js';
+import { markBroken, setText, updateRow } from './rows.js';
 
 const THUMB = 96;
-const MAX_KEPT = 400;
+const MAX_UNSEEN = 120;
 
 const kept = []; // items holding a bitmap, the longest unseen first
 const toPaint = [];
@@ -126,16 +127,20 @@ function paint(item, cell) {
   canvas.height = item.bitmap.height;
   canvas.getContext('2d').drawImage(item.bitmap, 0, 0);
   canvas.hidden = false;
-  cell.badge.textContent = item.thumbSize;
+  setText(cell.badge, item.thumbSize);
   cell.dataset.thumb = 'done';
 }
 
-// Past MAX_KEPT, the bitmaps of items out of view go, the longest unseen first.
+// Past MAX_UNSEEN bitmaps of items out of view, they go, the longest unseen
+// first. (A count of all bitmaps would keep more of them on a small screen
+// than on a large one, whose view alone holds hundreds.)
 function keep(item) {
   const at = kept.indexOf(item);
   if (at >= 0) kept.splice(at, 1);
   kept.push(item);
-  for (let i = 0; i < kept.length && kept.length > MAX_KEPT; ) {
+  let unseen = 0;
+  for (const k of kept) if (!k.cell) unseen++;
+  for (let i = 0; i < kept.length && unseen > MAX_UNSEEN; ) {
     const old = kept[i];
     if (old.cell) {
       i++;
@@ -144,6 +149,7 @@ function keep(item) {
     kept.splice(i, 1);
     old.bitmap.close();
     old.bitmap = null;
+    unseen--;
   }
 }
 

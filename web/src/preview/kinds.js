@@ -60,6 +60,38 @@ function decodeAs(label, bytes) {
   }
 }
 
+// Whether the bytes from `start` may be UTF-8 with their last three bytes
+// cut or not: false once a byte that no UTF-8 holds there comes before the
+// last three, which every cut decodeText tries includes. Thousands of
+// members' heads in code page 932 are then told without a decoder's call
+// (and its garbage) for each cut.
+function mayBeUtf8(b, start) {
+  const end = b.length - 3;
+  for (let i = start; i < end; ) {
+    const c = b[i];
+    if (c < 0x80) {
+      i++;
+      continue;
+    }
+    // The bytes after a lead and the range of the first of them (no overlong
+    // forms, no surrogates, nothing past U+10FFFF).
+    let more = 0;
+    let low = 0x80;
+    let high = 0xbf;
+    if (c >= 0xc2 && c <= 0xdf) more = 1;
+    else if (c >= 0xe0 && c <= 0xef) [more, low, high] = [2, c === 0xe0 ? 0xa0 : 0x80, c === 0xed ? 0x9f : 0xbf];
+    else if (c >= 0xf0 && c <= 0xf4) [more, low, high] = [3, c === 0xf0 ? 0x90 : 0x80, c === 0xf4 ? 0x8f : 0xbf];
+    else return false;
+    // A lead before the last three has all its bytes here.
+    for (let k = 1; k <= more; k++) {
+      const d = b[i + k];
+      if (d < (k === 1 ? low : 0x80) || d > (k === 1 ? high : 0xbf)) return i + k >= end;
+    }
+    i += more + 1;
+  }
+  return true;
+}
+
 // Controls other than tab, line breaks, form feed, EOF (0x1A) and escape mark data.
 const CONTROL = /[\u0000-\u0008\u000b\u000e-\u0019\u001c-\u001f\u007f]/;
 
@@ -73,6 +105,7 @@ export function decodeText(bytes, partial = false) {
   else if (bytes[0] === 0xfe && bytes[1] === 0xff) tries.push(['utf-16be', 'UTF-16BE (BOM)', 2]);
   else tries.push(['utf-8', 'UTF-8', 0], ['shift_jis', 'Shift_JIS (code page 932)', 0]);
   for (const [label, name, skip] of tries) {
+    if (label === 'utf-8' && !mayBeUtf8(bytes, skip)) continue;
     // A head cut inside a character: the last three bytes may be left out.
     for (let cut = 0; cut <= (partial ? 3 : 0); cut++) {
       const text = decodeAs(label, bytes.subarray(skip, bytes.length - cut));
