@@ -180,30 +180,28 @@ async function hostileFiles({ page, url, hostile }) {
 // list's order: none is taken out but those no longer needed (one taken out
 // and put back is built anew by the browser).
 async function stepInPlace(page, step, names) {
-  const made = () => page.evaluate(() => ['.cell', '#list tbody tr'].map((selector) => [...document.querySelectorAll(selector)]
-    .map((n) => [Number(n.dataset.index), n.title || n.cells[0].textContent])));
-  const before = (await made()).map((nodes) => nodes.length);
-  await page.evaluate(() => {
-    globalThis.takenOut = 0;
+  // The rows and cells made, as [index, name], and how many were taken out since the last look.
+  const look = () => page.evaluate(() => {
+    const holders = [document.getElementById('grid-cells'), document.querySelector('#list tbody')];
     globalThis.takenWatch ??= new MutationObserver((records) => records.forEach((r) => (globalThis.takenOut += r.removedNodes.length)));
-    for (const holder of [document.getElementById('grid-cells'), document.querySelector('#list tbody')]) globalThis.takenWatch.observe(holder, { childList: true });
+    holders.forEach((holder) => globalThis.takenWatch.observe(holder, { childList: true }));
+    const takenOut = globalThis.takenOut ?? 0;
+    globalThis.takenOut = 0;
+    return { takenOut, made: holders.map((h) => [...h.children].map((n) => [Number(n.dataset.index), n.title || n.cells[0].textContent])) };
   });
-  if (step === 'picture') {
-    await page.keyboard.press('Enter');
-    await page.waitForSelector('body[data-mode=picture], body[data-mode=preview]');
-    await page.keyboard.press('Backspace');
-    await page.waitForSelector('body[data-mode=grid]');
-  } else {
-    await page.keyboard.press(step);
+  const before = await look();
+  const keys = step === 'picture' ? [['Enter', 'picture'], ['Backspace', 'grid']] : [[step]];
+  for (const [key, mode] of keys) {
+    await page.keyboard.press(key);
+    if (mode) await page.waitForSelector(`body[data-mode=${mode}]`);
   }
   await idle(page);
-  const after = await made();
-  for (const nodes of after) {
+  const { takenOut, made } = await look();
+  for (const nodes of made) {
     const wrong = nodes.find(([index, name], at) => name !== names[index] || (at > 0 && index !== nodes[at - 1][0] + 1));
     check(nodes.length > 0 && !wrong, `after ${step}: ${JSON.stringify(wrong ?? nodes)} out of the list's order`);
   }
-  const surplus = before.reduce((sum, n, i) => sum + Math.max(0, n - after[i].length), 0);
-  const takenOut = await page.evaluate(() => globalThis.takenOut);
+  const surplus = before.made.reduce((sum, nodes, i) => sum + Math.max(0, nodes.length - made[i].length), 0);
   check(takenOut === surplus, `after ${step}: ${takenOut} rows and cells taken out of the page, ${surplus} no longer needed`);
 }
 
