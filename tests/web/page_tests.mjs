@@ -267,6 +267,34 @@ async function lazyThumbnails({ page, url, many }) {
   await stepInPlace(page, 'picture', await listNames(page));
 }
 
+// A picture or the grid focused by keyboard shows its ring, and in Chromium
+// takes no compositor layer over the view: a ring painted over a canvas
+// would (the layer's reason "Overlap"; the list's sticky head has one, 26 px high).
+async function focusRingWithoutLayer({ page, url, many }) {
+  await ready(page, url);
+  await openFiles(page, many);
+  await page.waitForSelector('.cell[data-thumb=done]');
+  const cdp = await page.context().newCDPSession(page);
+  let layers = [];
+  cdp.on('LayerTree.layerTreeDidChange', (e) => (layers = e.layers ?? layers));
+  await cdp.send('LayerTree.enable');
+  await page.locator('#list').focus();
+  for (const [key, focused] of [['Enter', 'stage'], ['Backspace', 'grid']]) {
+    await page.keyboard.press(key);
+    if (focused === 'grid') await page.locator('#grid').focus();
+    await page.waitForFunction((id) => document.activeElement.id === id && document.activeElement.matches(':focus-visible'), focused);
+    await idle(page);
+    const ring = await page.evaluate((id) => getComputedStyle(document.getElementById(id)).borderTopColor, focused);
+    check(!/rgba\(.*, 0\)|transparent/.test(ring), `the focused ${focused} shows no ring (${ring})`);
+    const over = [];
+    for (const layer of layers.filter((l) => l.drawsContent && l.height > 100)) {
+      const { compositingReasonIds } = await cdp.send('LayerTree.compositingReasons', { layerId: layer.layerId });
+      if (compositingReasonIds.includes('Overlap')) over.push(`${layer.width}x${layer.height}`);
+    }
+    check(over.length === 0, `with the ${focused} focused, layers over the view: ${over}`);
+  }
+}
+
 // The ZIP of 200 pictures: Esc cancels it (nothing saved), a second run saves all.
 async function zipProgressAndCancel({ page, url, many }) {
   await ready(page, url);
@@ -364,4 +392,5 @@ export const TESTS = [
   ['address after reload', addressAfterReload],
   ['Japanese', japanese, { locale: 'ja-JP' }],
   ['thumbnails on scroll', lazyThumbnails],
+  ['focus ring without a layer', focusRingWithoutLayer, { engines: ['chromium'] }],
 ];

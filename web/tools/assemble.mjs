@@ -3,8 +3,9 @@
 // OUTDIR/site/         the page as files, for any static web host, and an
 //   installable web app there (web/pwa/: manifest, icons, service worker)
 // OUTDIR/fc-viewer.html the same page in one file that works opened from disk:
-//   the style inline, the modules as text turned into Blob URLs by a small
-//   loader (a page from file:// can fetch nothing, not even its neighbours),
+//   the style inline, the page's modules joined into one and turned into a
+//   Blob URL by a small loader, with the worker and the wasm beside it (a
+//   page from file:// can fetch nothing, not even its neighbours),
 //   the wasm as base64, and a Content-Security-Policy that lets it load
 //   nothing from anywhere and send nothing anywhere.
 import { createHash } from 'node:crypto';
@@ -44,37 +45,48 @@ const WORKER_BUNDLE = `${ASSETS}/worker.bundle.js`;
 // A relative specifier ('./core.js', '../export/png.js') as a path below src/.
 const resolved = (from, specifier) => posix.normalize(posix.join(posix.dirname(from), specifier));
 
-// The worker as one classic script: a worker made from a Blob URL in a page
+// Modules joined into one script, each in a function of its own that
+// returns what it exports, in the order their imports need them.
+// The worker is one classic script: a worker made from a Blob URL in a page
 // opened from disk has an origin of its own and may not import the page's
-// other Blob URLs, so its modules are joined here, each in a function of its
-// own that returns what it exports.
-function bundleWorker() {
+// other Blob URLs. The page is one module in the single file: its modules
+// one by one cost the tab a few MB more (a Blob URL, a load and a module
+// record each). A dynamic import (the wasm, on first use) stays one, its path
+// made relative to src/, where the joined module stands.
+function bundle(entry, { dynamicImports }) {
   const order = [];
+  const visiting = new Set();
   const visit = (name) => {
     if (order.includes(name)) return;
+    if (visiting.has(name)) throw new Error(`${name} imports itself through others: the bundle cannot order them`);
+    visiting.add(name);
     const text = modules.get(name);
-    if (text === undefined) throw new Error(`the worker imports ${name}, which is not in src/`);
+    if (text === undefined) throw new Error(`${entry} imports ${name}, which is not in src/`);
     for (const [, specifier] of text.matchAll(/^import\s[^;]*?from\s*['"](\.{1,2}\/[^'"]+)['"];?/gm)) visit(resolved(name, specifier));
     order.push(name);
   };
-  visit(`${ASSETS}/worker.js`);
+  visit(entry);
   const id = (name) => '__module_' + name.replace(/\W/g, '_');
   const parts = order.map((name) => {
     let text = modules.get(name);
     text = text.replace(/^import\s*\{([^}]*)\}\s*from\s*['"](\.{1,2}\/[^'"]+)['"];?/gm,
       (all, names, specifier) => `const {${names.replace(/\bas\b/g, ':')}} = ${id(resolved(name, specifier))};`);
     const exported = [];
-    text = text.replace(/^export\s+((?:async\s+)?function\*?|const|let|class)\s+(\w+)/gm, (all, keyword, word) => {
+    text = text.replace(/^export\s+((?:async\s+)?function\*?|const|let|class)\s+([\w$]+)/gm, (all, keyword, word) => {
       exported.push(word);
       return `${keyword} ${word}`;
     });
-    if (/^\s*(import|export)\b/m.test(text)) throw new Error(`${name}: an import or export the worker bundle cannot take`);
-    if (/\bimport\s*\(|import\.meta/.test(text)) throw new Error(`${name}: a dynamic import in the worker`);
+    if (/^\s*(import|export)\b/m.test(text)) throw new Error(`${name}: an import or export the bundle cannot take`);
+    if (dynamicImports) {
+      text = text.replace(/\bimport\(\s*(['"])(\.{1,2}\/[^'"]+)\1\s*\)/g, (all, quote, specifier) => `import('./${resolved(name, specifier)}')`);
+    } else if (/\bimport\s*\(|import\.meta/.test(text)) {
+      throw new Error(`${name}: a dynamic import in ${entry}`);
+    }
     return `const ${id(name)} = (() => {\n${text}\nreturn { ${exported.join(', ')} };\n})();`;
   });
   return `'use strict';\n${parts.join('\n')}\n`;
 }
-modules.set(WORKER_BUNDLE, bundleWorker());
+modules.set(WORKER_BUNDLE, bundle(`${ASSETS}/worker.js`, { dynamicImports: false }));
 
 for (const [name, text] of modules) {
   mkdirSync(dirname(join(site, 'src', name)), { recursive: true });
@@ -124,7 +136,12 @@ const csp = [
   "form-action 'none'",
 ].join('; ');
 
-const json = JSON.stringify(Object.fromEntries(modules)).replace(/</g, '\\u003c');
+// The page joined into main.js; beside it only what it imports on demand (the wasm) and the worker.
+const PAGE_BUNDLE = 'main.js';
+const inline = new Map([[PAGE_BUNDLE, bundle(PAGE_BUNDLE, { dynamicImports: true })]]);
+for (const [, , path] of inline.get(PAGE_BUNDLE).matchAll(/\bimport\((['"])\.\/([^'"]+)\1\)/g)) inline.set(path, modules.get(path));
+inline.set(WORKER_BUNDLE, modules.get(WORKER_BUNDLE));
+const json = JSON.stringify(Object.fromEntries(inline)).replace(/</g, '\\u003c');
 let single = html
   .replace(/<meta http-equiv="Content-Security-Policy" content="[^"]*">/, `<meta http-equiv="Content-Security-Policy" content="${csp}">`)
   .replace('<link rel="stylesheet" href="style.css">', () => `<style>${css}</style>`)
