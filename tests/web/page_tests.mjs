@@ -267,9 +267,9 @@ async function lazyThumbnails({ page, url, many }) {
   await stepInPlace(page, 'picture', await listNames(page));
 }
 
-// A picture or the grid focused by keyboard shows its ring, and in Chromium
-// takes no compositor layer over the view: a ring painted over a canvas
-// would (the layer's reason "Overlap"; the list's sticky head has one, 26 px high).
+// A picture or the grid focused by keyboard shows its ring and, in Chromium,
+// takes no compositor layer over the view, as a ring painted over a canvas
+// would (reason "Overlap"; the list's sticky head has one, 26 px high).
 async function focusRingWithoutLayer({ page, url, many }) {
   await ready(page, url);
   await openFiles(page, many);
@@ -279,19 +279,16 @@ async function focusRingWithoutLayer({ page, url, many }) {
   cdp.on('LayerTree.layerTreeDidChange', (e) => (layers = e.layers ?? layers));
   await cdp.send('LayerTree.enable');
   await page.locator('#list').focus();
-  for (const [key, focused] of [['Enter', 'stage'], ['Backspace', 'grid']]) {
+  for (const [key, id] of [['Enter', 'stage'], ['Backspace', 'grid']]) {
     await page.keyboard.press(key);
-    if (focused === 'grid') await page.locator('#grid').focus();
-    await page.waitForFunction((id) => document.activeElement.id === id && document.activeElement.matches(':focus-visible'), focused);
+    if (id === 'grid') await page.locator('#grid').focus();
+    const ring = await page.waitForFunction((id) => document.activeElement.id === id && document.activeElement.matches(':focus-visible') && getComputedStyle(document.activeElement).borderTopColor, id);
+    check(!/rgba\(.*, 0\)/.test(await ring.jsonValue()), `the focused ${id} shows no ring`);
     await idle(page);
-    const ring = await page.evaluate((id) => getComputedStyle(document.getElementById(id)).borderTopColor, focused);
-    check(!/rgba\(.*, 0\)|transparent/.test(ring), `the focused ${focused} shows no ring (${ring})`);
-    const over = [];
-    for (const layer of layers.filter((l) => l.drawsContent && l.height > 100)) {
-      const { compositingReasonIds } = await cdp.send('LayerTree.compositingReasons', { layerId: layer.layerId });
-      if (compositingReasonIds.includes('Overlap')) over.push(`${layer.width}x${layer.height}`);
-    }
-    check(over.length === 0, `with the ${focused} focused, layers over the view: ${over}`);
+    const tall = layers.filter((l) => l.drawsContent && l.height > 100);
+    const reasons = await Promise.all(tall.map((l) => cdp.send('LayerTree.compositingReasons', { layerId: l.layerId })));
+    const over = tall.filter((l, i) => reasons[i].compositingReasonIds.includes('Overlap')).map((l) => `${l.width}x${l.height}`);
+    check(over.length === 0, `with the ${id} focused, layers over the view: ${over}`);
   }
 }
 
